@@ -1,0 +1,33 @@
+#ifndef VERINUM_CLI_H_
+#define VERINUM_CLI_H_
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "exit_status.h"
+#include "keystroke.h"
+#include "output.h"
+
+namespace verinum {
+
+/// The argument vector, the program's name first.
+using Args = std::span<const char* const>;
+
+/// The index of the last argument equal to `option`, from 1 on; 0 when there
+/// is none. Any argument can match, one that stands as another's value too.
+std::size_t checkArg(std::string_view option, Args args) noexcept;
+
+/// Runs the command line `args`: the option found first in the order -i,
+/// -version, the nine type options, -createNumMod10 decides the run, and -o
+/// names an output file for any of them. Writes to `console`, which the caller
+/// flushes; reads pauses' keys from `keys`.
+ExitStatus run(Args args, Output& console, KeySource& keys);
+
+/// The whole program: run() on standard output and standard input, then one
+/// line on standard error if standard output failed.
+int realMain(int argc, char** argv);
+
+}  // namespace verinum
+
+#endif  // VERINUM_CLI_H_

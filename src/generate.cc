@@ -1,0 +1,61 @@
+#include "generate.h"
+
+#include <string>
+
+#include "messages.h"
+#include "verinum/verinum.h"
+
+namespace verinum {
+
+std::string_view patternMessage(std::string_view pattern) noexcept {
+  switch (checkPattern(pattern)) {
+    case PatternError::none: return {};
+    case PatternError::badCharacters: return kInvalidPattern;
+    case PatternError::unreachable: break;
+  }
+  return kUnreachablePattern;
+}
+
+namespace {
+
+constexpr int kPageSize = 10;
+
+ExitStatus closeFile(Output& file, Output& console) {
+  if (file.close()) return kExitSuccess;
+  console.write(kUnableToWrite);
+  return kExitFailure;
+}
+
+}  // namespace
+
+ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, KeySource& keys) {
+  // One unseeded sequence for the whole run: the same pattern shows the same
+  // numbers on every run and every platform.
+  Random rng;
+  if (pattern.back() == kQueryMarker) {
+    const std::string number = createNumMod10(pattern, rng);
+    console.write(number);
+    console.put('\n');
+    file.put('\n');
+    file.write(number);
+    return closeFile(file, console);
+  }
+  console.write("\n\nShowing first 10 combinations...\n\n");
+  for (;;) {
+    for (int i = 0; i < kPageSize; ++i) {
+      const std::string number = createNumMod10(pattern, rng);
+      console.put('\n');
+      console.write(number);
+      file.put('\n');
+      file.write(number);
+    }
+    console.write("\n\nSee more combinations (Y/N)?\n\n");
+    // What was shown is in the file before the wait, whatever ends it.
+    if (!file.flush() || !console.flush()) break;
+    const std::optional<char> key = keys.readKey();
+    if (!key || (*key != 'y' && *key != 'Y')) break;
+  }
+  return closeFile(file, console);
+}
+
+}  // namespace verinum

@@ -1,0 +1,63 @@
+#include "line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace verinum {
+
+LineReader::LineReader(int fd, std::size_t capacity)
+    : fd_(fd), capacity_(capacity < 2 ? 2 : capacity), buffer_(new char[capacity_]) {}
+
+bool LineReader::fill() {
+  // Keep the unfinished line, at the front of a buffer that has room to read.
+  const std::size_t kept = end_ - begin_;
+  if (kept == capacity_) {
+    const std::size_t grown = capacity_ * 2;
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buffer_.get() + begin_, kept);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  } else if (begin_ != 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+  }
+  begin_ = 0;
+  end_ = kept;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
+    atEnd_ = true;
+    return false;
+  }
+}
+
+bool LineReader::next(std::string_view& line) {
+  std::size_t searched = 0;  // Bytes of the unfinished line known to hold no newline.
+  for (;;) {
+    const char* const start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start + searched, '\n', available - searched));
+    if (newline != nullptr) {
+      line = std::string_view(start, static_cast<std::size_t>(newline - start));
+      begin_ += line.size() + 1;
+      break;
+    }
+    searched = available;
+    if (!atEnd_ && fill()) continue;
+    // End of input: what is left is the last line, if anything is.
+    if (end_ == begin_) return false;
+    line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+    break;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+}  // namespace verinum

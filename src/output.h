@@ -1,0 +1,59 @@
+#ifndef VERINUM_OUTPUT_H_
+#define VERINUM_OUTPUT_H_
+
+#include <string>
+#include <string_view>
+
+namespace verinum {
+
+/// A buffered writer to a file descriptor. It keeps the first failure of a
+/// write, flush or close; once one has failed, further output is dropped.
+class Output {
+ public:
+  /// A writer to `fd`, which it does not own and never closes.
+  explicit Output(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+  /// A writer that is not open: it writes nothing and reports no failure.
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  /// Creates or truncates the file at `path` for writing. False, with errno
+  /// set and the writer still not open, when it cannot be opened.
+  bool open(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool ok() const { return error_ == 0; }
+  /// The errno of the first failure, 0 when none.
+  int error() const { return error_; }
+  /// Marks the writer as failed with `err` without writing anything.
+  void fail(int err) { if (error_ == 0) error_ = err; }
+
+  void write(std::string_view bytes) {
+    if (fd_ < 0 || error_ != 0) return;
+    if (buffer_.size() + bytes.size() > kCapacity) flushAndWrite(bytes);
+    else buffer_.append(bytes);
+  }
+  void put(char c) { write(std::string_view(&c, 1)); }
+
+  /// Writes out what is buffered. False when this or an earlier write failed.
+  bool flush();
+  /// Flushes and, if the descriptor is owned, closes it. False when this or
+  /// any earlier write, or the close, failed.
+  bool close();
+
+ private:
+  static constexpr std::size_t kCapacity = 1 << 18;
+
+  void flushAndWrite(std::string_view bytes);
+  void writeAll(std::string_view bytes);
+
+  int fd_ = -1;
+  bool owned_ = false;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+}  // namespace verinum
+
+#endif  // VERINUM_OUTPUT_H_

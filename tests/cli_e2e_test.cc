@@ -1,0 +1,188 @@
+// The command line and single-number mode, run through the built binary.
+#include <sys/stat.h>
+
+#include "e2e.h"
+
+namespace verinum::test {
+namespace {
+
+using Cli = E2e;
+
+TEST_F(Cli, NoArgumentsShowHelpWithStatusOne) {
+  const RunResult r = run({});
+  EXPECT_EQ(r.out, golden("help.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Cli, UnknownOptionsShowHelpWithStatusZero) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"}, {"-imie", "490154203237518"},
+                                               {"-IMEI", "490154203237518"}, {"490154203237518"}}) {
+    const RunResult r = run(args);
+    EXPECT_EQ(r.out, golden("help.txt")) << args[0];
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(Cli, HelpPauseTakesOneByteFromAPipe) {
+  const RunResult r = run({"-help"}, {.input = "xyz"});
+  EXPECT_EQ(r.out, golden("help.txt"));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Cli, HelpWithClosedStandardInputDoesNotWait) {
+  const RunResult r = run({}, {.closeStdin = true});
+  EXPECT_EQ(r.out, golden("help.txt"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Cli, VersionScreenWinsOverCheckingOptions) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-version"}, {"-imei", "490154203237518", "-version"}}) {
+    const RunResult r = run(args);
+    EXPECT_EQ(r.out, golden("version.txt"));
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+struct SingleCase {
+  std::vector<std::string> args;
+  std::string out;
+};
+
+TEST_F(Cli, SingleNumberReports) {
+  const SingleCase cases[] = {
+      {{"-isbn13", "9780070635463"}, "\n\n9780070635463 (ISBN-13) -  VALID\n"},
+      {{"-isbn13", "978007063546*"}, "\n\n978007063546* (ISBN): checksum => 3\n"},
+      {{"-isbn13", "97800706354*"}, "\n\n97800706354* (ISBN-13) - INVALID LENGTH\n"},
+      {{"-isbn13", "978-0070635463"}, "\n\n978-0070635463 (ISBN-13) - INVALID LENGTH\n"},
+      {{"-imei", "355340045855879"}, "\n\n355340045855879 (IMEI) - INVALID\n"},
+      {{"-imei", "49015420323751*"}, "\n\n49015420323751* (IMEI) - INVALID\n"},
+      {{"-issn", "03785955"}, "\n\n03785955 (ISSN) -  VALID\n"},
+      {{"-routing", "123456789"}, "\n\n123456789 (ROUTING) - INVALID\n"},
+      {{"-isbn10", "0718345291"}, "\n\n0718345291 (ISBN-10) - INVALID\n"},
+      {{"-upc", "03600029145*"}, "\n\n03600029145* (UPC): checksum => 2\n"},
+      {{"-ean", "4006381333931"}, "\n\n4006381333931 (EAN) -  VALID\n"},
+      {{"-uspsmo", "123456789012"}, "\n\n123456789012 (USPSMO) - INVALID LENGTH\n"},
+      {{"-bankcrd", "5487934592459432"}, "\n\n5487934592459432 (BANK CARD) - INVALID\n"},
+      {{"-bankcrd", "4111111111111111"}, "\n\n4111111111111111 (BANK CARD) -  VALID\n"},
+      // query answers 0 and 10 stand on the checksum line
+      {{"-uspsmo", "1234567890*"}, "\n\n1234567890* (USPSMO): checksum => 0\n"},
+      {{"-ean", "000000000000*"}, "\n\n000000000000* (EAN): checksum => 0\n"},
+      {{"-isbn10", "080442957*"}, "\n\n080442957* (ISBN-10): checksum => 10\n"},
+      {{"-issn", "2434561*"}, "\n\n2434561* (ISSN): checksum => 10\n"},
+      // X and x stand for 10
+      {{"-isbn10", "080442957X"}, "\n\n080442957X (ISBN-10) -  VALID\n"},
+      {{"-issn", "2434561x"}, "\n\n2434561x (ISSN) -  VALID\n"},
+      // non-digits are invalid, queries on them too
+      {{"-bankcrd", "1a17"}, "\n\n1a17 (BANK CARD) - INVALID\n"},
+      {{"-bankcrd", ""}, "\n\n (BANK CARD) - INVALID\n"},
+      {{"-uspsmo", "A000000000X"}, "\n\nA000000000X (USPSMO) - INVALID\n"},
+      {{"-isbn10", "a00000000X"}, "\n\na00000000X (ISBN-10) - INVALID\n"},
+      {{"-isbn10", "a00000000*"}, "\n\na00000000* (ISBN-10) - INVALID\n"},
+      {{"-routing", "a2000000X"}, "\n\na2000000X (ROUTING) - INVALID\n"},
+  };
+  for (const SingleCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(Cli, DecisionOrder) {
+  const SingleCase cases[] = {
+      // -imei comes before -isbn10 whatever their places
+      {{"-isbn10", "0718345291", "-imei", "355340045855879"}, "\n\n355340045855879 (IMEI) - INVALID\n"},
+      // the last occurrence counts
+      {{"-imei", "355340045855879", "-imei", "490154203237518"}, "\n\n490154203237518 (IMEI) -  VALID\n"},
+      // an ignored option needs no value
+      {{"-imei", "490154203237518", "-isbn10"}, "\n\n490154203237518 (IMEI) -  VALID\n"},
+      // a type option wins over generation
+      {{"-createNumMod10", "5497*", "-bankcrd", "18"}, "\n\n18 (BANK CARD) -  VALID\n"},
+  };
+  for (const SingleCase& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(Cli, OutputFileGetsTheReportAndANewline) {
+  const RunResult r = run({"-upc", "03600029145*", "-o", "out.txt"});
+  EXPECT_EQ(r.out, "\n\n03600029145* (UPC): checksum => 2\n");
+  EXPECT_EQ(dir_.read("out.txt"), "\n03600029145* (UPC): checksum => 2\n\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Cli, OutputFileNamedLikeAnOption) {
+  const RunResult r = run({"-o", "-imei", "490154203237518"});
+  EXPECT_EQ(r.out, "\n\n490154203237518 (IMEI) -  VALID\n");
+  EXPECT_EQ(dir_.read("-imei"), "\n490154203237518 (IMEI) -  VALID\n\n");
+}
+
+TEST_F(Cli, OutputFileIsCreatedEmptyWhenNothingIsReported) {
+  dir_.write("help.txt", "old");
+  dir_.write("version.txt", "old");
+  EXPECT_EQ(run({"-o", "help.txt"}).out, golden("help.txt"));
+  EXPECT_EQ(run({"-version", "-o", "version.txt"}).out, golden("version.txt"));
+  EXPECT_EQ(dir_.read("help.txt"), "");
+  EXPECT_EQ(dir_.read("version.txt"), "");
+}
+
+TEST_F(Cli, OutputFileThatCannotBeCreatedStillGivesTheReport) {
+  const RunResult r = run({"-isbn13", "9780070635463", "-o", "no/such/dir/out.txt"});
+  EXPECT_EQ(r.out, "\nUnable to open file.\n\n\n9780070635463 (ISBN-13) -  VALID\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Cli, LongArgumentGetsItsWholeReport) {
+  const std::string number(100000, '4');
+  const RunResult r = run({"-routing", number, "-o", "out.txt"});
+  EXPECT_EQ(r.out, "\n\n" + number + " (ROUTING) - INVALID LENGTH\n");
+  EXPECT_EQ(dir_.read("out.txt"), "\n" + number + " (ROUTING) - INVALID LENGTH\n\n");
+  const std::string card = std::string(999, '0') + "0";
+  EXPECT_EQ(run({"-bankcrd", card}).out, "\n\n" + card + " (BANK CARD) -  VALID\n");
+}
+
+TEST_F(Cli, MissingValueIsRefusedBeforeAnyFileIsTouched) {
+  const SingleCase cases[] = {
+      {{"-imei"}, "\nMissing value for -imei.\n"},
+      {{"-o", "out.txt", "-bankcrd"}, "\nMissing value for -bankcrd.\n"},
+      {{"-isbn13", "9780070635463", "-o"}, "\nMissing value for -o.\n"},
+      {{"-o", "out.txt", "-i"}, "\nMissing value for -i.\n"},
+      {{"-o", "out.txt", "-createNumMod10"}, "\nMissing value for -createNumMod10.\n"},
+  };
+  for (const SingleCase& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir_.exists("out.txt"));
+  }
+}
+
+TEST_F(Cli, FailedWriteToTheOutputFileIsReported) {
+  const RunResult r = run({"-isbn13", "9780070635463", "-o", "/dev/full"});
+  EXPECT_EQ(r.out, "\n\n9780070635463 (ISBN-13) -  VALID\n\nUnable to write file.\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(Cli, FailedWriteToStandardOutputIsReportedOnStandardError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-isbn13", "9780070635463"}, {"-version"}, {}}) {
+    const RunResult r = run(args, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(r.err, "verinum: cannot write to standard output: No space left on device\n");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+TEST_F(Cli, ClosedStandardOutputIsReportedAndNoFileTakesItsPlace) {
+  const RunResult r = run({"-isbn13", "9780070635463", "-o", "out.txt"}, {.closeStdout = true});
+  EXPECT_EQ(r.err, "verinum: cannot write to standard output: Bad file descriptor\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(dir_.read("out.txt"), "\n9780070635463 (ISBN-13) -  VALID\n\n");
+}
+
+}  // namespace
+}  // namespace verinum::test

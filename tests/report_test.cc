@@ -1,0 +1,77 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch.h"
+
+namespace verinum {
+namespace {
+
+const NumberType& typeOf(std::string_view keyword) { return *findByKeyword(keyword); }
+
+std::string report(std::string_view keyword, ReportMode mode, std::string_view number) {
+  std::string out;
+  const NumberType& type = typeOf(keyword);
+  appendReport(out, type, mode, number, check(*type.rule, number));
+  return out;
+}
+
+TEST(Report, SingleNumberTemplates) {
+  const ReportMode m = ReportMode::single;
+  EXPECT_EQ(report("isbn13", m, "9780070635463"), "\n9780070635463 (ISBN-13) -  VALID\n");
+  EXPECT_EQ(report("isbn13", m, "9781234582345"), "\n9781234582345 (ISBN-13) - INVALID\n");
+  EXPECT_EQ(report("isbn13", m, "978007063546*"), "\n978007063546* (ISBN): checksum => 3\n");
+  EXPECT_EQ(report("isbn13", m, "97800706354*"), "\n97800706354* (ISBN-13) - INVALID LENGTH\n");
+  EXPECT_EQ(report("uspsmo", m, "1234567890*"), "\n1234567890* (USPSMO): checksum => 0\n");
+  EXPECT_EQ(report("issn", m, "2434561*"), "\n2434561* (ISSN): checksum => 10\n");
+  EXPECT_EQ(report("bankcrd", m, "5434872912349929"), "\n5434872912349929 (BANK CARD) - INVALID\n");
+}
+
+TEST(Report, BatchTemplates) {
+  const ReportMode m = ReportMode::batch;
+  EXPECT_EQ(report("isbn13", m, "9780070635463"), "\n9780070635463 (ISBN-13) - VALID");
+  EXPECT_EQ(report("isbn13", m, "978007063546*"), "\n978007063546* (ISBN-13): checksum => 3\n");
+  EXPECT_EQ(report("uspsmo", m, "12345678900"), "\n12345678900 (USPS MO) - VALID");
+  EXPECT_EQ(report("uspsmo", m, "8888888888*"), "\n8888888888* (USPC MO): checksum => 8\n");
+  EXPECT_EQ(report("uspsmo", m, "123"), "\n123 (USPS MO) - INVALID LENGTH");
+  EXPECT_EQ(report("routing", m, "123456789"), "\n123456789 (ROUTING) - INVALID");
+}
+
+TEST(Report, CopiesTheNumberByteForByte) {
+  const std::string number("12\0\xff", 4);
+  EXPECT_EQ(report("bankcrd", ReportMode::batch, number), "\n" + number + " (BANK CARD) - INVALID");
+}
+
+TEST(Report, EveryTypeHasItsKeywordAndOption) {
+  for (const NumberType& type : kNumberTypes) {
+    EXPECT_EQ(findByKeyword(type.keyword), &type);
+    EXPECT_EQ(type.option, "-" + std::string(type.keyword));
+  }
+  EXPECT_EQ(findByKeyword("IMEI"), nullptr);
+  EXPECT_EQ(findByKeyword("imei "), nullptr);
+  EXPECT_EQ(findByKeyword(""), nullptr);
+}
+
+TEST(BatchLine, SplitsAtTheFirstComma) {
+  struct Case {
+    std::string_view line, number, keyword;
+  };
+  const Case cases[] = {
+      {"5434872912349929,bankcrd", "5434872912349929", "bankcrd"},
+      {"1,2,imei", "1", "2,imei"},
+      {",imei", "", "imei"},
+      {"123,", "123", ""},
+      {"no comma", "no comma", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(extractNum(c.line), c.number);
+    EXPECT_EQ(extractOption(c.line), c.keyword);
+  }
+}
+
+}  // namespace
+}  // namespace verinum

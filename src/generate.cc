@@ -51,8 +51,8 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
     }
     console.write("\n\nSee more combinations (Y/N)?\n\n");
     // What was shown is in the file before the wait, whatever ends it.
-    if (!file.flush() || !console.flush()) break;
-    const std::optional<char> key = keys.readKey();
+    if (!file.flush()) break;
+    const std::optional<char> key = keys.readKey(console);
     if (!key || (*key != 'y' && *key != 'Y')) break;
   }
   return closeFile(file, console);

@@ -3,14 +3,18 @@
 
 #include <optional>
 
+#include "output.h"
+
 namespace verinum {
 
 /// Where the pauses of the help screen and of paging read their key.
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  /// One key, or nullopt at end of input or on a read error.
-  virtual std::optional<char> readKey() = 0;
+  /// Flushes `console`, so that the prompt is shown, once a key can be taken
+  /// without echo, then waits for one key. Nullopt at end of input, on a read
+  /// error, or when the console could not be flushed (nothing is waited for).
+  virtual std::optional<char> readKey(Output& console) = 0;
 };
 
 /// Keys from standard input. On a terminal a key is read without echo and
@@ -19,7 +23,7 @@ class KeySource {
 /// program during the wait. Elsewhere a key is one byte.
 class StdinKeys final : public KeySource {
  public:
-  std::optional<char> readKey() override;
+  std::optional<char> readKey(Output& console) override;
 };
 
 }  // namespace verinum

@@ -63,10 +63,12 @@ std::optional<char> readByte() {
 
 }  // namespace
 
-std::optional<char> StdinKeys::readKey() {
-  if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return readByte();
+std::optional<char> StdinKeys::readKey(Output& console) {
+  if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return console.flush() ? readByte() : std::nullopt;
+  // The mode changes before the prompt shows, so a key pressed as soon as it
+  // appears is not echoed.
   const RawMode raw;
-  return readByte();
+  return console.flush() ? readByte() : std::nullopt;
 }
 
 }  // namespace verinum

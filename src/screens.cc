@@ -65,9 +65,8 @@ constexpr std::string_view kVersionScreen =
 
 void usage(Output& console, KeySource& keys) {
   console.write(kHelpFirstPage);
-  // The prompt must be on the screen before the wait; at end of input the
-  // second page follows all the same.
-  if (console.flush()) keys.readKey();
+  // At end of input the second page follows all the same.
+  keys.readKey(console);
   console.write(kHelpSecondPage);
 }
 

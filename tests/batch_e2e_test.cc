@@ -1,0 +1,162 @@
+// Batch mode (-i), run through the built binary on fixture files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e.h"
+#include "verinum/verinum.h"
+
+namespace verinum::test {
+namespace {
+
+using Batch = E2e;
+
+TEST_F(Batch, ReportsEveryLineOnTheConsoleAndInTheFile) {
+  dir_.write("in.txt",
+             "5434872912349929,bankcrd\n"
+             "9781234582345,isbn13\n"
+             "9780070635463,isbn13\n"
+             "978007063546*,isbn13\n"
+             "\n"
+             "no comma\n"
+             "9780070635463,ISBN13\n"
+             "9780070635463,isbn13 \n"
+             "8888888888*,uspsmo\n"
+             "12345678900,uspsmo\n"
+             "1234567890*,uspsmo\n"
+             "2434561*,issn\n"
+             "080442957X,isbn10\n"
+             "a00000000X,isbn10\n"
+             "97800706354*,isbn13\n"
+             "011000015,routing");  // no newline at the end
+  const RunResult r = run({"-i", "in.txt", "-o", "out.txt"});
+  EXPECT_EQ(r.out,
+            "\n\n5434872912349929 (BANK CARD) - INVALID"
+            "\n\n9781234582345 (ISBN-13) - INVALID"
+            "\n\n9780070635463 (ISBN-13) - VALID"
+            "\n\n978007063546* (ISBN-13): checksum => 3\n"
+            "\n\n\n\n"
+            "\n\n8888888888* (USPC MO): checksum => 8\n"
+            "\n\n12345678900 (USPS MO) - VALID"
+            "\n\n1234567890* (USPC MO): checksum => 0\n"
+            "\n\n2434561* (ISSN): checksum => 10\n"
+            "\n\n080442957X (ISBN-10) - VALID"
+            "\n\na00000000X (ISBN-10) - INVALID"
+            "\n\n97800706354* (ISBN-13) - INVALID LENGTH"
+            "\n\n011000015 (ROUTING) - VALID");
+  EXPECT_EQ(dir_.read("out.txt"),
+            "\n5434872912349929 (BANK CARD) - INVALID\n"
+            "\n9781234582345 (ISBN-13) - INVALID\n"
+            "\n9780070635463 (ISBN-13) - VALID\n"
+            "\n978007063546* (ISBN-13): checksum => 3\n\n"
+            "\n\n\n\n"
+            "\n8888888888* (USPC MO): checksum => 8\n\n"
+            "\n12345678900 (USPS MO) - VALID\n"
+            "\n1234567890* (USPC MO): checksum => 0\n\n"
+            "\n2434561* (ISSN): checksum => 10\n\n"
+            "\n080442957X (ISBN-10) - VALID\n"
+            "\na00000000X (ISBN-10) - INVALID\n"
+            "\n97800706354* (ISBN-13) - INVALID LENGTH\n"
+            "\n011000015 (ROUTING) - VALID\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Batch, EmptyFileGivesNoReport) {
+  dir_.write("in.txt", "");
+  const RunResult r = run({"-i", "in.txt", "-o", "out.txt"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir_.read("out.txt"), "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Batch, CrlfLineEndsAreDropped) {
+  dir_.write("in.txt", "9780070635463,isbn13\r\n355340045855879,imei\r\n490154203237518,imei\r");
+  EXPECT_EQ(run({"-i", "in.txt"}).out,
+            "\n\n9780070635463 (ISBN-13) - VALID"
+            "\n\n355340045855879 (IMEI) - INVALID"
+            "\n\n490154203237518 (IMEI) - VALID");
+}
+
+TEST_F(Batch, LongLinesAreReadWhole) {
+  const std::string number(100000, '7');
+  dir_.write("in.txt", number + ",upc\n" + std::string(39, '0') + "1,bankcrd\n9780070635463,isbn13\n");
+  EXPECT_EQ(run({"-i", "in.txt"}).out, "\n\n" + number + " (UPC) - INVALID LENGTH" + "\n\n" + std::string(39, '0') + "1" +
+                                           " (BANK CARD) - INVALID" + "\n\n9780070635463 (ISBN-13) - VALID");
+}
+
+TEST_F(Batch, NulAndHighBytesAreOrdinaryNonDigits) {
+  const std::string number("978007063\0" "463", 13);
+  dir_.write("in.txt", number + ",isbn13\n\xff\xfe,bankcrd\n" + std::string("imei\0,x\n", 8) + "9780070635463,isbn13\n");
+  EXPECT_EQ(run({"-i", "in.txt"}).out,
+            "\n\n" + number + " (ISBN-13) - INVALID" + "\n\n\xff\xfe (BANK CARD) - INVALID" +
+                "\n\n\n9780070635463 (ISBN-13) - VALID");
+}
+
+TEST_F(Batch, ReadsStandardInputForADash) {
+  const RunResult r = run({"-i", "-"}, {.input = "9780070635463,isbn13\n"});
+  EXPECT_EQ(r.out, "\n\n9780070635463 (ISBN-13) - VALID");
+  dir_.write("-", "490154203237518,imei\n");
+  EXPECT_EQ(run({"-i", "./-"}).out, "\n\n490154203237518 (IMEI) - VALID");
+}
+
+TEST_F(Batch, WinsOverEveryOptionButOutput) {
+  dir_.write("in.txt", "9780070635463,isbn13\n");
+  const RunResult r = run({"-version", "-imei", "490154203237518", "-createNumMod10", "1*", "-i", "in.txt"});
+  EXPECT_EQ(r.out, "\n\n9780070635463 (ISBN-13) - VALID");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Batch, InputThatCannotBeOpenedLeavesTheOutputEmpty) {
+  mkdir(dir_.file("folder").c_str(), 0755);
+  for (const std::string input : {"missing.txt", "folder"}) {
+    dir_.write("out.txt", "old");
+    const RunResult r = run({"-i", input, "-o", "out.txt"});
+    EXPECT_EQ(r.out, "\nUnable to open file.\n") << input;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir_.read("out.txt"), "");
+  }
+}
+
+TEST_F(Batch, UnreadableInput) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  dir_.write("in.txt", "9780070635463,isbn13\n");
+  chmod(dir_.file("in.txt").c_str(), 0);
+  const RunResult r = run({"-i", "in.txt"});
+  EXPECT_EQ(r.out, "\nUnable to open file.\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(Batch, OutputThatIsTheInputIsRefusedAndTheInputKept) {
+  const std::string lines = "9780070635463,isbn13\n";
+  dir_.write("in.txt", lines);
+  ASSERT_EQ(link(dir_.file("in.txt").c_str(), dir_.file("hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink("in.txt", dir_.file("soft.txt").c_str()), 0);
+  for (const std::string output : {"in.txt", "./in.txt", "hard.txt", "soft.txt"}) {
+    const RunResult r = run({"-i", "in.txt", "-o", output});
+    EXPECT_EQ(r.out, "\nInput and output file are the same.\n") << output;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir_.read("in.txt"), lines);
+  }
+  const RunResult r = run({"-i", "-", "-o", "in.txt"}, {.input = "x"});
+  EXPECT_EQ(r.status, 0);  // standard input here is a pipe, not the file
+}
+
+TEST_F(Batch, FailedWriteToTheOutputFileIsReportedAfterAllReports) {
+  dir_.write("in.txt", "9780070635463,isbn13\n355340045855879,imei\n");
+  const RunResult r = run({"-i", "in.txt", "-o", "/dev/full"});
+  EXPECT_EQ(r.out, "\n\n9780070635463 (ISBN-13) - VALID\n\n355340045855879 (IMEI) - INVALID\nUnable to write file.\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(Batch, ManyLinesKeepTheirOrderAndCount) {
+  std::string input;
+  std::string want;
+  for (int i = 0; i < 50000; ++i) {
+    const std::string number = std::to_string(1000000 + i);
+    input += number + ",bankcrd\n";
+    want += "\n\n" + number + (ibm_mod10(number) == CHECK_VALID ? " (BANK CARD) - VALID" : " (BANK CARD) - INVALID");
+  }
+  EXPECT_EQ(run({"-i", "-"}, {.input = input}).out, want);
+}
+
+}  // namespace
+}  // namespace verinum::test

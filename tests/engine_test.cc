@@ -173,7 +173,7 @@ TEST(Check, ResultsCarryTheQueryAnswerApartFromTheVerdict) {
 }
 
 TEST(Check, NumbersWithNulAndHighBytesAreInvalid) {
-  EXPECT_EQ(isbn_13(std::string_view("978007063\0463", 13)), CHECK_INVALID);
+  EXPECT_EQ(isbn_13(std::string_view("978007063\0" "463", 13)), CHECK_INVALID);
   EXPECT_EQ(ibm_mod10(std::string_view("\0", 1)), CHECK_INVALID);
   EXPECT_EQ(ibm_mod10("\xc3\xa9"), CHECK_INVALID);
 }

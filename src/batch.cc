@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "messages.h"
@@ -12,26 +14,75 @@
 
 namespace verinum {
 
-std::string_view extractNum(std::string_view line) noexcept { return line.substr(0, line.find(',')); }
-
-std::string_view extractOption(std::string_view line) noexcept {
+std::size_t extractNum(std::string_view line, std::string_view& number) noexcept {
   const std::size_t comma = line.find(',');
-  return comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+  number = line.substr(0, comma);
+  return comma == std::string_view::npos ? line.size() + 1 : comma + 1;
 }
 
-void checkLines(LineReader& lines, Output& console, Output& file) {
-  std::string report;
-  std::string_view line;
-  while (lines.next(line)) {
-    report.clear();
-    const std::string_view number = extractNum(line);
-    if (const NumberType* type = findByKeyword(extractOption(line))) {
-      appendReport(report, *type, ReportMode::batch, number, check(*type->rule, number));
+std::string_view extractOption(std::string_view line, std::size_t start) noexcept {
+  return start < line.size() ? line.substr(start) : std::string_view();
+}
+
+namespace {
+
+char* copy(char* to, std::string_view from) {
+  std::memcpy(to, from.data(), from.size());
+  return to + from.size();
+}
+
+// Writes "\n", the report and "\n" at `to`: the console takes all but the
+// last byte and the file all but the first. Returns the end.
+char* assemble(char* to, std::string_view number, std::string_view suffix, std::string_view value) {
+  *to++ = '\n';
+  if (!suffix.empty()) {
+    *to++ = '\n';
+    to = copy(to, number);
+    to = copy(to, suffix);
+    if (!value.empty()) {
+      to = copy(to, value);
+      *to++ = '\n';
     }
-    console.put('\n');
-    console.write(report);
-    file.write(report);
-    file.put('\n');
+  }
+  *to++ = '\n';
+  return to;
+}
+
+// The report is assembled once, in the console's buffer when it has room,
+// and copied from there into the file's.
+void writeReport(std::string_view number, std::string_view suffix, std::string_view value, Output& console,
+                 Output& file, std::string& scratch) {
+  const std::size_t size = number.size() + suffix.size() + value.size() + 4;
+  if (char* const start = console.reserve(size)) {
+    const std::size_t used = static_cast<std::size_t>(assemble(start, number, suffix, value) - start);
+    console.commit(used - 1);
+    file.write(std::string_view(start + 1, used - 1));
+    return;
+  }
+  scratch.resize(size);
+  const std::size_t used = static_cast<std::size_t>(assemble(scratch.data(), number, suffix, value) - scratch.data());
+  console.write(std::string_view(scratch.data(), used - 1));
+  file.write(std::string_view(scratch.data() + 1, used - 1));
+}
+
+}  // namespace
+
+void checkLines(LineReader& lines, Output& console, Output& file) {
+  const ReportBook book(ReportMode::batch);
+  std::string scratch;  // for reports larger than the console's buffer
+  std::string_view line;
+  std::string_view number;
+  std::array<char, 12> digits;
+  while (lines.next(line)) {
+    const std::string_view keyword = extractOption(line, extractNum(line, number));
+    std::string_view suffix;  // stays empty for an unknown keyword: an empty report
+    std::string_view value;
+    if (const NumberType* type = findByKeyword(keyword)) {
+      const CheckResult result = check(*type->rule, number);
+      suffix = book.suffix(*type, result.verdict);
+      if (result.verdict == Verdict::checksum) value = formatDecimal(result.checksum, digits);
+    }
+    writeReport(number, suffix, value, console, file, scratch);
     if (!console.ok()) return;
   }
 }

@@ -9,13 +9,14 @@
 
 namespace verinum {
 
-/// The number of a batch line: its text before the first comma, or the whole
-/// line when it has none.
-std::string_view extractNum(std::string_view line) noexcept;
+/// Sets `number` to the text of a batch line before its first comma, or to
+/// the whole line when it has none, and returns where the keyword starts:
+/// just after the comma, or past the end of the line.
+std::size_t extractNum(std::string_view line, std::string_view& number) noexcept;
 
-/// The keyword of a batch line: its text after the first comma, empty when it
-/// has none.
-std::string_view extractOption(std::string_view line) noexcept;
+/// The keyword of a batch line: its text from `start` on, empty when `start`
+/// is at or past the end.
+std::string_view extractOption(std::string_view line, std::size_t start) noexcept;
 
 /// Reports every line of `lines`: a newline and the report on `console`, the
 /// report and a newline in `file` (when it is open). A line whose keyword is

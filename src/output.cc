@@ -16,7 +16,7 @@ bool Output::open(const std::string& path) {
   if (fd < 0) return false;
   fd_ = fd;
   owned_ = true;
-  buffer_.reserve(kCapacity);
+  buffer_.reset(new char[kCapacity]);
   return true;
 }
 
@@ -32,15 +32,18 @@ void Output::writeAll(std::string_view bytes) {
 }
 
 void Output::flushAndWrite(std::string_view bytes) {
-  writeAll(buffer_);
-  buffer_.clear();
-  if (bytes.size() >= kCapacity) writeAll(bytes);
-  else buffer_.append(bytes);
+  flush();
+  if (bytes.size() >= kCapacity) {
+    writeAll(bytes);
+  } else {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  }
 }
 
 bool Output::flush() {
-  if (fd_ >= 0 && error_ == 0 && !buffer_.empty()) writeAll(buffer_);
-  buffer_.clear();
+  if (fd_ >= 0 && error_ == 0 && used_ != 0) writeAll(std::string_view(buffer_.get(), used_));
+  used_ = 0;
   return ok();
 }
 

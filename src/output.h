@@ -1,6 +1,8 @@
 #ifndef VERINUM_OUTPUT_H_
 #define VERINUM_OUTPUT_H_
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,7 @@ namespace verinum {
 class Output {
  public:
   /// A writer to `fd`, which it does not own and never closes.
-  explicit Output(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
+  explicit Output(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
   /// A writer that is not open: it writes nothing and reports no failure.
   Output() = default;
   Output(const Output&) = delete;
@@ -31,10 +33,24 @@ class Output {
 
   void write(std::string_view bytes) {
     if (fd_ < 0 || error_ != 0) return;
-    if (buffer_.size() + bytes.size() > kCapacity) flushAndWrite(bytes);
-    else buffer_.append(bytes);
+    if (bytes.size() > kCapacity - used_) {
+      flushAndWrite(bytes);
+    } else if (!bytes.empty()) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    }
   }
   void put(char c) { write(std::string_view(&c, 1)); }
+
+  /// Room for `size` bytes at the end of the buffer, to be filled and then
+  /// given to commit(); nullptr when the writer is not open, has failed, or
+  /// `size` exceeds what the buffer can hold (then use write()).
+  char* reserve(std::size_t size) {
+    if (fd_ < 0 || error_ != 0 || size > kCapacity) return nullptr;
+    if (size > kCapacity - used_) flush();
+    return error_ == 0 ? buffer_.get() + used_ : nullptr;
+  }
+  void commit(std::size_t size) { used_ += size; }
 
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();
@@ -51,7 +67,8 @@ class Output {
   int fd_ = -1;
   bool owned_ = false;
   int error_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace verinum

@@ -44,6 +44,16 @@ TEST(Report, CopiesTheNumberByteForByte) {
   EXPECT_EQ(report("bankcrd", ReportMode::batch, number), "\n" + number + " (BANK CARD) - INVALID");
 }
 
+TEST(Report, BookHoldsTheSuffixesOfItsMode) {
+  const ReportBook single(ReportMode::single);
+  const ReportBook batch(ReportMode::batch);
+  const NumberType& isbn13 = typeOf("isbn13");
+  EXPECT_EQ(single.suffix(isbn13, Verdict::valid), " (ISBN-13) -  VALID\n");
+  EXPECT_EQ(single.suffix(isbn13, Verdict::checksum), " (ISBN): checksum => ");
+  EXPECT_EQ(batch.suffix(isbn13, Verdict::badLength), " (ISBN-13) - INVALID LENGTH");
+  EXPECT_EQ(batch.suffix(typeOf("uspsmo"), Verdict::checksum), " (USPC MO): checksum => ");
+}
+
 TEST(Report, EveryTypeHasItsKeywordAndOption) {
   for (const NumberType& type : kNumberTypes) {
     EXPECT_EQ(findByKeyword(type.keyword), &type);
@@ -68,8 +78,10 @@ TEST(BatchLine, SplitsAtTheFirstComma) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    EXPECT_EQ(extractNum(c.line), c.number);
-    EXPECT_EQ(extractOption(c.line), c.keyword);
+    std::string_view number;
+    const std::size_t start = extractNum(c.line, number);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(extractOption(c.line, start), c.keyword);
   }
 }
 

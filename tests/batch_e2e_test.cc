@@ -125,6 +125,13 @@ TEST_F(Batch, UnreadableInput) {
   EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(Batch, ReadErrorIsReported) {
+  // Reading /proc/self/mem at offset 0 fails with EIO once it is open.
+  const RunResult r = run({"-i", "/proc/self/mem", "-o", "out.txt"});
+  EXPECT_EQ(r.out, "\nUnable to read file.\n");
+  EXPECT_EQ(r.status, 2);
+}
+
 TEST_F(Batch, OutputThatIsTheInputIsRefusedAndTheInputKept) {
   const std::string lines = "9780070635463,isbn13\n";
   dir_.write("in.txt", lines);

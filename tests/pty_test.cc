@@ -138,6 +138,20 @@ TEST_F(Terminal, ModeIsRestoredWhenTheWaitIsInterrupted) {
   }
 }
 
+TEST_F(Terminal, NumbersShownAreInTheOutputFileDuringTheWait) {
+  TempDir dir;
+  start({"-createNumMod10", "7992739*713", "-o", dir.file("out.txt")});
+  ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n"));
+  std::string want;
+  for (int i = 0; i < 10; ++i) want += "\n79927398713";
+  EXPECT_EQ(dir.read("out.txt"), want);
+  press('\x03');
+  const int status = waitExit();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(dir.read("out.txt"), want);
+  EXPECT_TRUE(modeRestored());
+}
+
 TEST_F(Terminal, PagingReadsOneKeyWithoutEchoOrEnter) {
   const std::string pattern = "5497*3922*29*233";
   start({"-createNumMod10", pattern});

@@ -1,0 +1,82 @@
+// Batch mode's line handling on arbitrary files: the reports written through
+// the fast path are exactly one per line, as the plain formatter gives them.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "batch.h"
+#include "line_reader.h"
+#include "number_types.h"
+#include "output.h"
+#include "report.h"
+
+namespace {
+
+int memoryFile(std::string_view bytes) {
+  const int fd = memfd_create("verinum-fuzz", 0);
+  if (fd < 0) std::abort();
+  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string out;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the reader's starting capacity, so that lines cross
+  // buffer boundaries and make it grow.
+  const std::size_t capacity = 2 + data[0] % 64;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // What the reports should be: split the plain way.
+  std::string wantConsole;
+  std::string wantFile;
+  std::size_t start = 0;
+  while (start < input.size()) {
+    std::size_t end = input.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = input.size();
+    std::string_view line = input.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string report;
+    const std::size_t comma = line.find(',');
+    const std::string_view number = line.substr(0, comma);
+    const std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+    if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
+      verinum::appendReport(report, *type, verinum::ReportMode::batch, number, verinum::check(*type->rule, number));
+    }
+    wantConsole += "\n" + report;
+    wantFile += report + "\n";
+    start = end + 1;
+  }
+
+  const int in = memoryFile(input);
+  const int consoleFd = memoryFile({});
+  const int fileFd = memoryFile({});
+  {
+    verinum::LineReader lines(in, capacity);
+    verinum::Output console(consoleFd);
+    verinum::Output file(fileFd);
+    verinum::checkLines(lines, console, file);
+    if (!console.flush() || !file.flush() || lines.error() != 0) std::abort();
+  }
+  if (contents(consoleFd) != wantConsole || contents(fileFd) != wantFile) std::abort();
+  close(in);
+  close(consoleFd);
+  close(fileFd);
+  return 0;
+}

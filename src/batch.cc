@@ -54,13 +54,13 @@ void writeReport(std::string_view number, std::string_view suffix, std::string_v
                  Output& file, std::string& scratch) {
   const std::size_t size = number.size() + suffix.size() + value.size() + 4;
   if (char* const start = console.reserve(size)) {
-    const std::size_t used = static_cast<std::size_t>(assemble(start, number, suffix, value) - start);
+    const auto used = static_cast<std::size_t>(assemble(start, number, suffix, value) - start);
     console.commit(used - 1);
     file.write(std::string_view(start + 1, used - 1));
     return;
   }
   scratch.resize(size);
-  const std::size_t used = static_cast<std::size_t>(assemble(scratch.data(), number, suffix, value) - scratch.data());
+  const auto used = static_cast<std::size_t>(assemble(scratch.data(), number, suffix, value) - scratch.data());
   console.write(std::string_view(scratch.data(), used - 1));
   file.write(std::string_view(scratch.data() + 1, used - 1));
 }

@@ -34,13 +34,14 @@ struct Decision {
   std::string_view option;
   const NumberType* type = nullptr;
 
-  bool takesValue() const { return mode != Mode::help && mode != Mode::version; }
+  [[nodiscard]] bool takesValue() const { return mode != Mode::help && mode != Mode::version; }
 };
 
 Decision decide(Args args) {
   if (const std::size_t i = checkArg("-i", args)) return {Mode::batch, i, "-i"};
   if (const std::size_t i = checkArg("-version", args)) return {Mode::version, i, "-version"};
   for (const NumberType& type : kNumberTypes) {
+    // cppcheck-suppress useStlAlgorithm ; the loop keeps the index it found
     if (const std::size_t i = checkArg(type.option, args)) return {Mode::single, i, type.option, &type};
   }
   if (const std::size_t i = checkArg("-createNumMod10", args)) return {Mode::generate, i, "-createNumMod10"};
@@ -121,6 +122,7 @@ bool occupyClosedStandardFds() {
 void reportConsoleFailure(int err) {
   // A reader that went away (`| head -1`) is no error worth a word.
   if (err == EPIPE) return;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
   const std::string message = std::string("verinum: cannot write to standard output: ") + std::strerror(err) + "\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
 }

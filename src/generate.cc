@@ -31,7 +31,7 @@ ExitStatus closeFile(Output& file, Output& console) {
 ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, KeySource& keys) {
   // One unseeded sequence for the whole run: the same pattern shows the same
   // numbers on every run and every platform.
-  Random rng;
+  Random rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): never seeded, by design
   if (pattern.back() == kQueryMarker) {
     const std::string number = createNumMod10(pattern, rng);
     console.write(number);

@@ -1,9 +1,9 @@
 // The only place that changes the terminal's mode.
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <iterator>
 
 #include "keystroke.h"
@@ -19,8 +19,9 @@ struct termios savedMode;
 
 extern "C" void restoreAndRedeliver(int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-  signal(sig, SIG_DFL);
-  raise(sig);
+  // Nothing is left to do if these fail: the signal is then ignored.
+  static_cast<void>(std::signal(sig, SIG_DFL));
+  static_cast<void>(std::raise(sig));
 }
 
 // Puts the terminal into single-key mode for its lifetime.

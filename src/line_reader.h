@@ -19,7 +19,7 @@ class LineReader {
   bool next(std::string_view& line);
 
   /// The errno of a failed read, 0 when none.
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
 
   static constexpr std::size_t kDefaultCapacity = 1 << 20;
 

@@ -1,14 +1,16 @@
 #include "number_types.h"
 
+#include <algorithm>
+
 namespace verinum {
 
 const NumberType* findByKeyword(std::string_view keyword) noexcept {
   if (keyword.empty()) return nullptr;
-  for (const NumberType& type : kNumberTypes) {
-    // The first byte rules most keywords out before a full comparison.
-    if (type.keyword[0] == keyword[0] && type.keyword == keyword) return &type;
-  }
-  return nullptr;
+  // The first byte rules most keywords out before a full comparison.
+  const auto* found = std::find_if(kNumberTypes.begin(), kNumberTypes.end(), [keyword](const NumberType& type) {
+    return type.keyword[0] == keyword[0] && type.keyword == keyword;
+  });
+  return found == kNumberTypes.end() ? nullptr : found;
 }
 
 }  // namespace verinum

@@ -24,10 +24,10 @@ class Output {
   /// set and the writer still not open, when it cannot be opened.
   bool open(const std::string& path);
 
-  bool isOpen() const { return fd_ >= 0; }
-  bool ok() const { return error_ == 0; }
+  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool ok() const { return error_ == 0; }
   /// The errno of the first failure, 0 when none.
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
   /// Marks the writer as failed with `err` without writing anything.
   void fail(int err) { if (error_ == 0) error_ = err; }
 

@@ -30,7 +30,7 @@ std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept
 class ReportBook {
  public:
   explicit ReportBook(ReportMode mode);
-  std::string_view suffix(const NumberType& type, Verdict verdict) const {
+  [[nodiscard]] std::string_view suffix(const NumberType& type, Verdict verdict) const {
     return suffixes_[static_cast<std::size_t>(&type - kNumberTypes.data())][static_cast<std::size_t>(verdict)];
   }
 

@@ -1,6 +1,10 @@
 // Batch mode (-i), run through the built binary on fixture files.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "e2e.h"
 #include "verinum/verinum.h"
@@ -123,6 +127,33 @@ TEST_F(Batch, UnreadableInput) {
   const RunResult r = run({"-i", "in.txt"});
   EXPECT_EQ(r.out, "\nUnable to open file.\n");
   EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(Batch, FifoThatEndsEarly) {
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const std::string part = "9780070635463,isbn13\n490154203237518,imei";  // no last newline
+    EXPECT_EQ(write(fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    close(fd);
+  });
+  const RunResult r = run({"-i", "fifo"});
+  writer.join();
+  EXPECT_EQ(r.out, "\n\n9780070635463 (ISBN-13) - VALID\n\n490154203237518 (IMEI) - VALID");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Batch, ReaderThatGoesAwayEndsTheRunQuietly) {
+  std::string input;
+  for (int i = 0; i < 200000; ++i) input += "9780070635463,isbn13\n";
+  dir_.write("in.txt", input);
+  const RunResult killed = run({"-i", "in.txt"}, {.stdoutLimit = 1});
+  EXPECT_EQ(killed.signal, SIGPIPE);
+  EXPECT_EQ(killed.err, "");
+  const RunResult ignored = run({"-i", "in.txt"}, {.ignoreSigpipe = true, .stdoutLimit = 1});
+  EXPECT_EQ(ignored.status, 2);
+  EXPECT_EQ(ignored.err, "");
 }
 
 TEST_F(Batch, ReadErrorIsReported) {

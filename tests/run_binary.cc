@@ -41,7 +41,7 @@ void closeBoth(int fds[2]) {
   closeBoth(in);
   closeBoth(out);
   closeBoth(err);
-  signal(SIGPIPE, SIG_DFL);
+  signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(VERINUM_BINARY));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,7 +89,8 @@ RunResult runVerinum(const std::vector<std::string>& args, const RunOptions& opt
       const ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
-      } else {
+      }
+      if (n <= 0 || (i == 0 && options.stdoutLimit != 0 && result.out.size() >= options.stdoutLimit)) {
         close(fds[i].fd);
         (i == 0 ? out[0] : err[0]) = -1;
         --open;

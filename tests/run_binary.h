@@ -2,6 +2,7 @@
 #ifndef VERINUM_TESTS_RUN_BINARY_H_
 #define VERINUM_TESTS_RUN_BINARY_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct RunOptions {
   std::string stdoutPath;   ///< When set, standard output goes to this file instead.
   bool closeStdin = false;  ///< Start with standard input closed.
   bool closeStdout = false; ///< Start with standard output closed.
+  bool ignoreSigpipe = false;  ///< Start with SIGPIPE ignored, as some shells leave it.
+  /// When not 0, the reading end of standard output is closed once this many
+  /// bytes have come, as `| head -c N` would.
+  std::size_t stdoutLimit = 0;
   int timeoutSeconds = 20;
 };
 

@@ -39,10 +39,10 @@ std::string makeLine(std::mt19937_64& rng) {
   std::string number;
   for (std::size_t i = 0; i < kind.length; ++i) number += static_cast<char>('0' + rng() % 10);
   switch (rng() % 16) {
-    case 0: number.back() = '*'; break;                      // query
-    case 1: number.pop_back(); break;                        // too short
-    case 2: return number + "," + kind.keyword + "X";        // unknown keyword
-    case 3: return number;                                   // no comma
+    case 0: number.back() = '*'; break;                // query
+    case 1: number.pop_back(); break;                  // too short
+    case 2: return number + "," + kind.keyword + "X";  // unknown keyword
+    case 3: return number;                             // no comma
     default: break;
   }
   return number + "," + kind.keyword;
@@ -110,7 +110,7 @@ struct Command {
 };
 
 long fileSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
   }
   std::printf("input: %ld lines, %.1f MB, %d rounds, commands alternating\n", lines, static_cast<double>(bytes) / 1e6,
               rounds);
-  std::printf("%-30s %10s %8s %14s %10s %10s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s",
-              "x wc -l", "peak KiB");
+  std::printf("%-30s %10s %8s %14s %10s %10s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s", "x wc -l",
+              "peak KiB");
   const double wc = median(commands[0].times);
   for (const Command& c : commands) {
     const double t = median(c.times);

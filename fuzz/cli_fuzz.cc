@@ -37,10 +37,16 @@ class ScriptedKeys final : public verinum::KeySource {
 
 std::filesystem::path scratch;
 
+void removeScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
 void setUp() {
   char folder[] = "/tmp/verinum-cli-fuzz-XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
   scratch = folder;
+  std::atexit(removeScratch);
   const int null = open("/dev/null", O_RDWR);
   dup2(null, STDIN_FILENO);
   close(null);

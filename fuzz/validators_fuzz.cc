@@ -55,9 +55,14 @@ int referenceValue(std::string_view keyword, const std::string& body) {
 
 CheckResult reference(const verinum::NumberType& type, const std::string& number) {
   const std::string_view keyword = type.keyword;
-  const std::size_t length = keyword == "imei" ? 15 : keyword == "issn" ? 8 : keyword == "isbn10" ? 10
-                             : keyword == "isbn13" || keyword == "ean" ? 13 : keyword == "upc" ? 12
-                             : keyword == "uspsmo" ? 11 : keyword == "routing" ? 9 : 0;
+  const std::size_t length = keyword == "imei"                         ? 15
+                             : keyword == "issn"                       ? 8
+                             : keyword == "isbn10"                     ? 10
+                             : keyword == "isbn13" || keyword == "ean" ? 13
+                             : keyword == "upc"                        ? 12
+                             : keyword == "uspsmo"                     ? 11
+                             : keyword == "routing"                    ? 9
+                                                                       : 0;
   const bool queries = keyword != "imei" && keyword != "bankcrd";
   const bool x = keyword == "isbn10" || keyword == "issn";
   if (length != 0 && number.size() != length) return {Verdict::badLength};

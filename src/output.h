@@ -29,7 +29,9 @@ class Output {
   /// The errno of the first failure, 0 when none.
   [[nodiscard]] int error() const { return error_; }
   /// Marks the writer as failed with `err` without writing anything.
-  void fail(int err) { if (error_ == 0) error_ = err; }
+  void fail(int err) {
+    if (error_ == 0) error_ = err;
+  }
 
   void write(std::string_view bytes) {
     if (fd_ < 0 || error_ != 0) return;

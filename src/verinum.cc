@@ -10,9 +10,7 @@ namespace verinum {
 
 int char2int(char c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
-char int2char(int value) noexcept {
-  return value >= 0 && value <= 9 ? static_cast<char>('0' + value) : '\0';
-}
+char int2char(int value) noexcept { return value >= 0 && value <= 9 ? static_cast<char>('0' + value) : '\0'; }
 
 namespace {
 

@@ -83,16 +83,19 @@ TEST_F(Batch, CrlfLineEndsAreDropped) {
 TEST_F(Batch, LongLinesAreReadWhole) {
   const std::string number(100000, '7');
   dir_.write("in.txt", number + ",upc\n" + std::string(39, '0') + "1,bankcrd\n9780070635463,isbn13\n");
-  EXPECT_EQ(run({"-i", "in.txt"}).out, "\n\n" + number + " (UPC) - INVALID LENGTH" + "\n\n" + std::string(39, '0') + "1" +
-                                           " (BANK CARD) - INVALID" + "\n\n9780070635463 (ISBN-13) - VALID");
+  EXPECT_EQ(run({"-i", "in.txt"}).out, "\n\n" + number + " (UPC) - INVALID LENGTH" + "\n\n" + std::string(39, '0') +
+                                           "1" + " (BANK CARD) - INVALID" + "\n\n9780070635463 (ISBN-13) - VALID");
 }
 
 TEST_F(Batch, NulAndHighBytesAreOrdinaryNonDigits) {
-  const std::string number("978007063\0" "463", 13);
-  dir_.write("in.txt", number + ",isbn13\n\xff\xfe,bankcrd\n" + std::string("imei\0,x\n", 8) + "9780070635463,isbn13\n");
-  EXPECT_EQ(run({"-i", "in.txt"}).out,
-            "\n\n" + number + " (ISBN-13) - INVALID" + "\n\n\xff\xfe (BANK CARD) - INVALID" +
-                "\n\n\n9780070635463 (ISBN-13) - VALID");
+  const std::string number(
+      "978007063\0"
+      "463",
+      13);
+  dir_.write("in.txt",
+             number + ",isbn13\n\xff\xfe,bankcrd\n" + std::string("imei\0,x\n", 8) + "9780070635463,isbn13\n");
+  EXPECT_EQ(run({"-i", "in.txt"}).out, "\n\n" + number + " (ISBN-13) - INVALID" + "\n\n\xff\xfe (BANK CARD) - INVALID" +
+                                           "\n\n\n9780070635463 (ISBN-13) - VALID");
 }
 
 TEST_F(Batch, ReadsStandardInputForADash) {

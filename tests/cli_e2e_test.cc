@@ -16,8 +16,10 @@ TEST_F(Cli, NoArgumentsShowHelpWithStatusOne) {
 }
 
 TEST_F(Cli, UnknownOptionsShowHelpWithStatusZero) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"}, {"-imie", "490154203237518"},
-                                               {"-IMEI", "490154203237518"}, {"490154203237518"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-help"},
+                                               {"-imie", "490154203237518"},
+                                               {"-IMEI", "490154203237518"},
+                                               {"490154203237518"}}) {
     const RunResult r = run(args);
     EXPECT_EQ(r.out, golden("help.txt")) << args[0];
     EXPECT_EQ(r.status, 0);

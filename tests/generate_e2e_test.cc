@@ -48,9 +48,7 @@ TEST_F(Generate, TrailingStarGivesOneLuhnValidNumber) {
   EXPECT_EQ(run({"-createNumMod10", "5497*3922*29*23*"}).out, r.out);  // the same every run
 }
 
-TEST_F(Generate, OnlyTheCheckDigitMissing) {
-  EXPECT_EQ(run({"-createNumMod10", "7992739871*"}).out, "79927398713\n");
-}
+TEST_F(Generate, OnlyTheCheckDigitMissing) { EXPECT_EQ(run({"-createNumMod10", "7992739871*"}).out, "79927398713\n"); }
 
 TEST_F(Generate, PagesGoOnWhileTheKeyIsY) {
   const std::string pattern = "5497*3922*29*233";

@@ -67,7 +67,8 @@ TEST(CreateNumMod10, OnlyTheCheckDigitNeedsNoDraw) {
 TEST(CreateNumMod10, SameSequenceSameNumbers) {
   Random first;
   Random second;
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(createNumMod10("5497*3922*29*233", first), createNumMod10("5497*3922*29*233", second));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(createNumMod10("5497*3922*29*233", first), createNumMod10("5497*3922*29*233", second));
 }
 
 TEST(CreateNumMod10, OneWildcardHasOneCompletion) {
@@ -121,7 +122,8 @@ TEST(CheckPattern, AgreesWithTryingEveryCompletion) {
       if (pattern.back() == '*') continue;
       bool possible = false;
       std::vector<std::size_t> wild;
-      for (std::size_t i = 0; i + 1 < pattern.size(); ++i) if (pattern[i] == '*') wild.push_back(i);
+      for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        if (pattern[i] == '*') wild.push_back(i);
       int combos = 1;
       for (std::size_t i = 0; i < wild.size(); ++i) combos *= 9;
       for (int k = 0; k < combos && !possible; ++k) {

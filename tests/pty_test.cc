@@ -129,8 +129,10 @@ TEST_F(Terminal, ModeIsRestoredWhenTheWaitIsInterrupted) {
     start({});
     ASSERT_TRUE(waitFor("Press any key to continue..."));
     ASSERT_TRUE(inSingleKeyMode());
-    if (sig == SIGINT) press('\x03');  // Ctrl-C, as the terminal delivers it
-    else kill(pid_, sig);
+    if (sig == SIGINT)
+      press('\x03');  // Ctrl-C, as the terminal delivers it
+    else
+      kill(pid_, sig);
     const int status = waitExit();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_TRUE(modeRestored());

@@ -27,8 +27,10 @@ void closeBoth(int fds[2]) {
 [[noreturn]] void execChild(const std::vector<std::string>& args, const RunOptions& options, int in[2], int out[2],
                             int err[2]) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
-  if (options.closeStdin) close(STDIN_FILENO);
-  else dup2(in[0], STDIN_FILENO);
+  if (options.closeStdin)
+    close(STDIN_FILENO);
+  else
+    dup2(in[0], STDIN_FILENO);
   if (!options.stdoutPath.empty()) {
     const int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);

@@ -17,11 +17,11 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string input;        ///< Bytes fed to standard input, which then ends.
-  std::string cwd;          ///< Where it runs; the current folder when empty.
-  std::string stdoutPath;   ///< When set, standard output goes to this file instead.
-  bool closeStdin = false;  ///< Start with standard input closed.
-  bool closeStdout = false; ///< Start with standard output closed.
+  std::string input;           ///< Bytes fed to standard input, which then ends.
+  std::string cwd;             ///< Where it runs; the current folder when empty.
+  std::string stdoutPath;      ///< When set, standard output goes to this file instead.
+  bool closeStdin = false;     ///< Start with standard input closed.
+  bool closeStdout = false;    ///< Start with standard output closed.
   bool ignoreSigpipe = false;  ///< Start with SIGPIPE ignored, as some shells leave it.
   /// When not 0, the reading end of standard output is closed once this many
   /// bytes have come, as `| head -c N` would.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "run_binary.h"
@@ -14,10 +12,7 @@ namespace verinum::test {
 
 /// The expected text in tests/golden/`name`.
 inline std::string golden(const std::string& name) {
-  std::ifstream in(std::string(VERINUM_TEST_DATA) + "/golden/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readFile(std::string(VERINUM_TEST_DATA) + "/golden/" + name);
 }
 
 /// Each test runs the binary in a folder of its own.

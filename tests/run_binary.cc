@@ -133,12 +133,14 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
   std::ofstream(file(name), std::ios::binary) << bytes;
 }
 
-std::string TempDir::read(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 

@@ -32,6 +32,9 @@ struct RunOptions {
 /// Runs verinum with `args` (the program's name is added) and waits for it.
 RunResult runVerinum(const std::vector<std::string>& args, const RunOptions& options = {});
 
+/// The bytes of the file at `path`, empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 /// A fresh empty folder under the system's temporary folder, removed with
 /// its contents when the object goes.
 class TempDir {

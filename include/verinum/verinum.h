@@ -40,8 +40,10 @@ struct CheckRule {
   std::size_t length;  ///< Fixed length in characters; 0 for any length.
   bool answersQuery;   ///< Whether a trailing `*` asks for the check value.
   bool tenAsX;         ///< Whether "X" or "x" as check character stands for 10.
-  /// The check value of `body`, the digits before the check character.
-  /// UPC-A and the Luhn types give 0..9, ISBN-10 and ISSN 0..10.
+  /// The check value of `body`, the characters before the check character,
+  /// which must all be digits (check() calls it only then). UPC-A, EAN-13,
+  /// ISBN-13, routing and the Luhn types give 0..9, the money order 0..8,
+  /// ISBN-10 and ISSN 0..10.
   int (*checkValue)(std::string_view body);
 };
 

@@ -85,7 +85,9 @@ int ean13Value(std::string_view body) {
   return complement(weightedSum(body, kWeights) % 10, 10);
 }
 
-// UPC-A: weights 3, 1, 3, 1, ... from the left, 10 - (sum mod 10).
+// UPC-A: weights 3, 1, 3, 1, ... from the left, 10 - (sum mod 10). For
+// digits, a check digit equal to this value is the same as the whole weighted
+// sum, the check digit included with weight 1, being a multiple of 10.
 int upcAValue(std::string_view body) {
   static constexpr std::array kWeights{3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 3};
   return complement(weightedSum(body, kWeights) % 10, 10);

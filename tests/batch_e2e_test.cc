@@ -124,10 +124,10 @@ TEST_F(Batch, InputThatCannotBeOpenedLeavesTheOutputEmpty) {
 }
 
 TEST_F(Batch, UnreadableInput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   dir_.write("in.txt", "9780070635463,isbn13\n");
   chmod(dir_.file("in.txt").c_str(), 0);
-  const RunResult r = run({"-i", "in.txt"});
+  chmod(dir_.path().c_str(), 0777);  // root reads any file: the run drops to nobody
+  const RunResult r = run({"-i", "in.txt"}, {.asNobody = true});
   EXPECT_EQ(r.out, "\nUnable to open file.\n");
   EXPECT_EQ(r.status, 2);
 }

@@ -26,6 +26,7 @@ void closeBoth(int fds[2]) {
 
 [[noreturn]] void execChild(const std::vector<std::string>& args, const RunOptions& options, int in[2], int out[2],
                             int err[2]) {
+  if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
   if (options.closeStdin)
     close(STDIN_FILENO);

@@ -22,6 +22,7 @@ struct RunOptions {
   std::string stdoutPath;      ///< When set, standard output goes to this file instead.
   bool closeStdin = false;     ///< Start with standard input closed.
   bool closeStdout = false;    ///< Start with standard output closed.
+  bool asNobody = false;       ///< When run by root, run as the user nobody (65534).
   bool ignoreSigpipe = false;  ///< Start with SIGPIPE ignored, as some shells leave it.
   /// When not 0, the reading end of standard output is closed once this many
   /// bytes have come, as `| head -c N` would.

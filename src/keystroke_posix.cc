@@ -65,10 +65,10 @@ std::optional<char> readByte() {
 }  // namespace
 
 std::optional<char> StdinKeys::readKey(Output& console) {
-  if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return console.flush() ? readByte() : std::nullopt;
-  // The mode changes before the prompt shows, so a key pressed as soon as it
-  // appears is not echoed.
-  const RawMode raw;
+  // On a terminal the mode changes before the prompt shows, so a key pressed
+  // as soon as it appears is not echoed.
+  std::optional<RawMode> raw;
+  if (tcgetattr(STDIN_FILENO, &savedMode) == 0) raw.emplace();
   return console.flush() ? readByte() : std::nullopt;
 }
 

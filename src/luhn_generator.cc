@@ -41,7 +41,6 @@ std::bitset<10> reachableSums(std::string_view body) {
 }  // namespace
 
 void completeNumber(std::string& number, Random& rng) {
-  if (number.empty()) return;
   for (std::size_t i = 0; i + 1 < number.size(); ++i) {
     if (number[i] == kQueryMarker) number[i] = int2char(static_cast<int>(rng() % kDrawnDigits));
   }

@@ -24,8 +24,15 @@ void closeBoth(int fds[2]) {
   close(fds[1]);
 }
 
-[[noreturn]] void execChild(const std::vector<std::string>& args, const RunOptions& options, int in[2], int out[2],
-                            int err[2]) {
+// The binary under test: the one built here, unless another build (such as
+// the Windows one, through Wine) stands in for it.
+const char* binaryUnderTest() {
+  const char* other = std::getenv("VERINUM_TEST_BINARY");
+  return other != nullptr && *other != '\0' ? other : VERINUM_BINARY;
+}
+
+[[noreturn]] void execChild(const char* binary, const std::vector<std::string>& args, const RunOptions& options,
+                            int in[2], int out[2], int err[2]) {
   if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
   if (options.closeStdin)
@@ -46,10 +53,10 @@ void closeBoth(int fds[2]) {
   closeBoth(err);
   signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VERINUM_BINARY));
+  argv.push_back(const_cast<char*>(binary));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(VERINUM_BINARY, argv.data());
+  execv(binary, argv.data());
   _exit(127);
 }
 
@@ -60,8 +67,9 @@ RunResult runVerinum(const std::vector<std::string>& args, const RunOptions& opt
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  const char* binary = binaryUnderTest();
   const pid_t pid = fork();
-  if (pid == 0) execChild(args, options, in, out, err);
+  if (pid == 0) execChild(binary, args, options, in, out, err);
   close(in[0]);
   close(out[1]);
   close(err[1]);

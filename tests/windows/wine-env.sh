@@ -2,6 +2,8 @@
 # its first-start time bounded, and a wine server kept up for the runs that
 # follow (wine_stop ends it). Needs Debian's wine64.
 export WINEDEBUG=-all WINEARCH=win64
+# Wine turns the arguments into Unicode by the locale's character set.
+export LC_ALL=C.UTF-8
 # No .NET or HTML engine: nothing here needs them, and their installers
 # would otherwise be offered on first start.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,0 +1,312 @@
+// The operating system on Windows. Descriptors are the C runtime's, but every
+// read and write goes to the Win32 handle beneath, so that no text mode,
+// CRLF translation or Ctrl-Z end of file stands between the program and its
+// files: the bytes are those of the POSIX build. Paths and the command line
+// are UTF-8, turned into UTF-16 at the Win32 call.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "system.h"
+
+namespace verinum::sys {
+
+namespace {
+
+// One Win32 call moves at most this much: ReadFile and WriteFile count in DWORDs.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+int lastError_ = 0;
+
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    default: return EIO;
+  }
+}
+
+int fail(DWORD error) {
+  lastError_ = errnoOf(error);
+  return -1;
+}
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length = static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX));
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+  return wide;
+}
+
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// A standard descriptor of a program started without that handle has none,
+// or the C runtime's mark -2 for it.
+bool hasHandle(int fd) {
+  const intptr_t raw = _get_osfhandle(fd);
+  return raw != 0 && raw != -1 && raw != -2;
+}
+
+bool isConsole(HANDLE h) {
+  DWORD mode = 0;
+  return GetConsoleMode(h, &mode) != 0;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A descriptor for `handle`, which it then owns; -1 when none is free.
+int adopt(HANDLE handle, int flags) {
+  if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    lastError_ = EMFILE;
+  }
+  return fd;
+}
+
+std::optional<FileId> identifyHandle(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return std::nullopt;
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info = {};
+      if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+      const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                    directory ? FileKind::directory : FileKind::regular};
+    }
+    // Pipes and character devices have no file index: each open one is a
+    // file of its own. The null device is the character device that is no
+    // console.
+    case FILE_TYPE_PIPE: return FileId{~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(h), FileKind::pipe};
+    case FILE_TYPE_CHAR:
+      return FileId{~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(h),
+                    isConsole(h) ? FileKind::device : FileKind::nullDevice};
+    default: return std::nullopt;
+  }
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// ReadFile on a console gives bytes in the console's code page: the console
+// is read in UTF-16 instead and handed on in UTF-8. Ctrl-Z at the start of
+// a read (Ctrl-Z, Enter) is the console's end of input.
+struct ConsoleReader {
+  std::string pending;
+  bool ended = false;
+
+  std::ptrdiff_t read(HANDLE h, char* buffer, std::size_t size) {
+    while (pending.empty() && !ended) {
+      wchar_t wide[4096];
+      DWORD n = 0;
+      if (!ReadConsoleW(h, wide, static_cast<DWORD>(std::size(wide)), &n, nullptr)) return fail(GetLastError());
+      if (n == 0 || wide[0] == L'\x1a') {
+        ended = true;
+      } else {
+        pending = narrow(std::wstring_view(wide, n));
+      }
+    }
+    const std::size_t taken = std::min(size, pending.size());
+    std::memcpy(buffer, pending.data(), taken);
+    pending.erase(0, taken);
+    return static_cast<std::ptrdiff_t>(taken);
+  }
+};
+
+// WriteFile on a console shows bytes in the console's code page: UTF-8 is
+// turned into UTF-16 for it instead. A character cut by the end of a write
+// waits for the rest in `partial`.
+struct ConsoleWriter {
+  std::string partial;
+
+  // The length of the longest prefix of `bytes` that ends no UTF-8 sequence early.
+  static std::size_t completePrefix(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
+      const auto c = static_cast<unsigned char>(bytes[size - back]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      return length > back ? size - back : size;
+    }
+    return size;
+  }
+
+  bool write(HANDLE h, std::string_view bytes) {
+    partial.append(bytes);
+    const std::size_t complete = completePrefix(partial);
+    const std::wstring wide = widen(std::string_view(partial).substr(0, complete));
+    partial.erase(0, complete);
+    for (std::size_t done = 0; done < wide.size();) {
+      DWORD n = 0;
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1 << 15));
+      if (!WriteConsoleW(h, wide.data() + done, chunk, &n, nullptr) || n == 0) {
+        fail(GetLastError());
+        return false;
+      }
+      done += n;
+    }
+    return true;
+  }
+};
+
+ConsoleReader consoleIn;
+ConsoleWriter consoleOut[2];  // standard output and standard error
+
+}  // namespace
+
+std::optional<FileId> identify(const char* path) noexcept {
+  // No access but to attributes: a file that cannot be read is identified
+  // too, and opening it does not block or change it.
+  const HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail(GetLastError());
+    return std::nullopt;
+  }
+  std::optional<FileId> id = identifyHandle(h);
+  if (id && (id->kind == FileKind::pipe || id->kind == FileKind::device)) id->index = 0;
+  CloseHandle(h);
+  return id;
+}
+
+std::optional<FileId> identify(int fd) noexcept { return identifyHandle(handleOf(fd)); }
+
+std::string_view lastComponent(std::string_view path) noexcept {
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  const std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::optional<FileId> parentOf(const char* path) noexcept {
+  std::string_view p(path);
+  while (p.size() > 1 && isSeparator(p.back())) p.remove_suffix(1);
+  const std::size_t cut = p.find_last_of("/\\:");
+  std::string parent;
+  if (cut == std::string_view::npos) {
+    parent = ".";
+  } else if (p[cut] == ':') {
+    parent = std::string(p.substr(0, cut + 1)) + ".";  // "C:name": the current folder of drive C
+  } else {
+    // "\name" and "C:\name" keep their separator: the root of a drive.
+    const bool root = cut == 0 || (cut == 2 && p[1] == ':');
+    parent = std::string(p.substr(0, root ? cut + 1 : cut));
+  }
+  return identify(parent.c_str());
+}
+
+int openForReading(const char* path) noexcept {
+  // A folder cannot be opened this way (access is denied), as wanted.
+  return adopt(CreateFileW(widen(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+               _O_RDONLY);
+}
+
+int openForWriting(const char* path) noexcept {
+  return adopt(CreateFileW(widen(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr),
+               _O_WRONLY);
+}
+
+std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
+  const HANDLE h = handleOf(fd);
+  if (fd == kStdin && isConsole(h)) return consoleIn.read(h, buffer, size);
+  DWORD n = 0;
+  if (ReadFile(h, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n, nullptr)) return n;
+  const DWORD error = GetLastError();
+  // A pipe whose writer has gone is at its end.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  return fail(error);
+}
+
+std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept {
+  const HANDLE h = handleOf(fd);
+  if ((fd == kStdout || fd == kStderr) && isConsole(h)) {
+    const std::string_view part(bytes, std::min(size, kMaxTransfer));
+    return consoleOut[fd - kStdout].write(h, part) ? static_cast<std::ptrdiff_t>(part.size()) : -1;
+  }
+  DWORD n = 0;
+  if (WriteFile(h, bytes, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n, nullptr)) return n;
+  return fail(GetLastError());
+}
+
+bool closeFile(int fd) noexcept {
+  if (_close(fd) == 0) return true;
+  lastError_ = errno;
+  return false;
+}
+
+int lastError() noexcept { return lastError_; }
+
+std::string_view describeError(int err) noexcept {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): called from the main thread only.
+  return std::strerror(err);
+}
+
+StandardState prepareStandardFiles() noexcept {
+  StandardState state;
+  for (int fd = kStdin; fd <= kStderr; ++fd) {
+    if (!hasHandle(fd)) {
+      if (fd == kStdin) state.stdinClosed = true;
+      if (fd == kStdout) state.stdoutClosed = true;
+      const int null = adopt(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr),
+                             _O_RDWR);
+      if (null >= 0 && null != fd) {
+        _dup2(null, fd);
+        _close(null);
+      }
+    }
+    _setmode(fd, _O_BINARY);
+  }
+  return state;
+}
+
+void writeToStderr(std::string_view text) noexcept {
+  while (!text.empty()) {
+    const std::ptrdiff_t n = writeSome(kStderr, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool isBrokenPipe(int err) noexcept { return err == EPIPE; }
+
+}  // namespace verinum::sys

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "batch_mode.h"
 #include "number_types.h"
 #include "report.h"
 #include "verinum/verinum.h"
@@ -19,12 +20,12 @@ void BM_Validate(benchmark::State& state) {
 BENCHMARK(BM_Validate)->DenseRange(0, 8);
 
 void BM_BatchReport(benchmark::State& state) {
-  const NumberType& type = kNumberTypes[4];
-  std::string out;
+  const TextReports writer(ReportMode::batch);
+  ByteBuffer out;
   for (auto _ : state) {
     out.clear();
-    appendReport(out, type, ReportMode::batch, "9780070635463", check(*type.rule, "9780070635463"));
-    benchmark::DoNotOptimize(out.data());
+    writer.append(out, checkLine("9780070635463,isbn13", 1));
+    benchmark::DoNotOptimize(out.view().data());
   }
 }
 BENCHMARK(BM_BatchReport);

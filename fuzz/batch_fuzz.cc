@@ -1,5 +1,5 @@
-// Batch mode's line handling on arbitrary files: the reports written through
-// the fast path are exactly one per line, as the plain formatter gives them.
+// Batch mode's line handling on arbitrary files: the reports are exactly one
+// per line, as a plain reference split and formatting give them.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch.h"
+#include "batch_mode.h"
 #include "line_reader.h"
 #include "number_types.h"
 #include "output.h"
@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view number = line.substr(0, comma);
     const std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
     if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
-      verinum::appendReport(report, *type, verinum::ReportMode::batch, number, verinum::check(*type->rule, number));
+      const verinum::CheckResult result = verinum::check(*type->rule, number);
+      report = "\n" + std::string(number) + verinum::reportSuffix(*type, verinum::ReportMode::batch, result.verdict);
+      if (result.verdict == verinum::Verdict::checksum) report += std::to_string(result.checksum) + "\n";
     }
     wantConsole += "\n" + report;
     wantFile += report + "\n";
@@ -71,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     verinum::LineReader lines(in, capacity);
     verinum::Output console(consoleFd);
     verinum::Output file(fileFd);
-    verinum::checkLines(lines, console, file);
+    const verinum::TextReports writer(verinum::ReportMode::batch);
+    verinum::ReportSink sink(writer, console, file);
+    verinum::checkLines(lines, writer, sink);
+    sink.finish();
     if (!console.flush() || !file.flush() || lines.error() != 0) std::abort();
   }
   if (contents(consoleFd) != wantConsole || contents(fileFd) != wantFile) std::abort();

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     verinum::Output console(null);
     ScriptedKeys scripted(keys);
-    status = verinum::run(verinum::Args(argv.data(), argv.size()), console, scripted);
+    status = verinum::run(verinum::Args(argv.data(), argv.size()), {console, scripted});
     console.flush();
   }
   close(null);

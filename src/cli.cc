@@ -1,18 +1,15 @@
 #include "cli.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "batch.h"
-#include "generate.h"
-#include "messages.h"
+#include "batch_mode.h"
+#include "failure.h"
+#include "generation_mode.h"
 #include "number_types.h"
 #include "report.h"
 #include "screens.h"
+#include "single_mode.h"
+#include "system.h"
 
 namespace verinum {
 
@@ -25,7 +22,7 @@ std::size_t checkArg(std::string_view option, Args args) noexcept {
 
 namespace {
 
-enum class Mode { help, batch, version, single, generate };
+enum class Mode : std::uint8_t { help, batch, version, single, generate };
 
 // What decides the run, and where its option stands.
 struct Decision {
@@ -48,95 +45,76 @@ Decision decide(Args args) {
   return {};
 }
 
-ExitStatus missingValue(Output& console, std::string_view option) {
-  console.write("\nMissing value for ");
-  console.write(option);
-  console.write(".\n");
-  return kExitUsage;
-}
-
-ExitStatus runSingle(const NumberType& type, std::string_view number, Output& file, Output& console) {
-  std::string report;
-  appendReport(report, type, ReportMode::single, number, check(*type.rule, number));
-  file.write(report);
-  file.put('\n');
-  const bool written = file.close();
-  console.put('\n');
-  console.write(report);
-  if (written) return kExitSuccess;
-  console.write(kUnableToWrite);
-  return kExitFailure;
+// The mode itself, once the output file is open (or has failed to open).
+ExitStatus dispatch(const Decision& decision, const char* value, const BatchInput* input, Output& file,
+                    const Console& console) {
+  Output& out = console.out;
+  switch (decision.mode) {
+    case Mode::batch: {
+      const TextReports writer(ReportMode::batch);
+      ReportSink sink(writer, out, file);
+      return runBatch(*input, writer, sink, out);
+    }
+    case Mode::version: version(out); return kExitVersion;
+    case Mode::single: {
+      const TextReports writer(ReportMode::single);
+      ReportSink sink(writer, out, file);
+      return runSingle(*decision.type, value, writer, sink);
+    }
+    case Mode::generate: return runGenerate(value, file, out, console.keys);
+    case Mode::help: break;
+  }
+  usage(out, console.keys);
+  return kExitSuccess;
 }
 
 }  // namespace
 
-ExitStatus run(Args args, Output& console, KeySource& keys) {
+ExitStatus run(Args args, const Console& console) {
+  Output& out = console.out;
   if (args.size() <= 1) {
-    usage(console, keys);
+    usage(out, console.keys);
     return kExitUsage;
   }
   // Arguments the run cannot use are refused before any file is touched.
   const Decision decision = decide(args);
   const std::size_t o = checkArg("-o", args);
-  if (o != 0 && o + 1 == args.size()) return missingValue(console, "-o");
-  if (decision.takesValue() && decision.index + 1 == args.size()) return missingValue(console, decision.option);
+  if (o != 0 && o + 1 == args.size()) return report(Failure::missingValue, out, "-o");
+  if (decision.takesValue() && decision.index + 1 == args.size()) {
+    return report(Failure::missingValue, out, decision.option);
+  }
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
-  if (decision.mode == Mode::batch) return runBatch(value, outputPath, console);
   if (decision.mode == Mode::generate) {
-    if (const std::string_view message = patternMessage(value); !message.empty()) {
-      console.write(message);
-      return kExitUsage;
-    }
+    if (const std::optional<Failure> failure = patternFailure(value)) return report(*failure, out);
+  }
+  std::optional<BatchInput> input;
+  if (decision.mode == Mode::batch) {
+    input.emplace(value, outputPath, console.stdinClosed);
+    if (const std::optional<Failure> refusal = input->refusal()) return report(*refusal, out);
   }
 
-  // The output file is created even when nothing is written to it.
+  // The one place the output file is opened and closed. It is created even
+  // when nothing is written to it.
   Output file;
-  if (outputPath != nullptr && !file.open(outputPath)) console.write(kUnableToOpen);
-  switch (decision.mode) {
-    case Mode::version: version(console); return kExitVersion;
-    case Mode::single: return runSingle(*decision.type, value, file, console);
-    case Mode::generate: return runGenerate(value, file, console, keys);
-    case Mode::batch:
-    case Mode::help: break;
-  }
-  usage(console, keys);
-  return kExitSuccess;
+  if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, out));
+  ExitStatus status = dispatch(decision, value, input ? &*input : nullptr, file, console);
+  if (!file.close()) status = report(Failure::cannotWrite, out);
+  return status;
 }
-
-namespace {
-
-// A closed standard descriptor is taken by /dev/null, so that no file opened
-// later lands on it; whether standard output was closed is returned.
-bool occupyClosedStandardFds() {
-  bool stdoutClosed = false;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      if (fd == STDOUT_FILENO) stdoutClosed = true;
-      if (::open("/dev/null", O_RDWR) != fd) return stdoutClosed;
-    }
-  }
-  return stdoutClosed;
-}
-
-void reportConsoleFailure(int err) {
-  // A reader that went away (`| head -1`) is no error worth a word.
-  if (err == EPIPE) return;
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
-  const std::string message = std::string("verinum: cannot write to standard output: ") + std::strerror(err) + "\n";
-  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
-}
-
-}  // namespace
 
 int realMain(int argc, char** argv) {
-  const bool stdoutClosed = occupyClosedStandardFds();
-  Output console(STDOUT_FILENO);
-  if (stdoutClosed) console.fail(EBADF);
+  const sys::StandardState standard = sys::prepareStandardFiles();
+  Output out(sys::kStdout);
+  if (standard.stdoutClosed) out.fail(EBADF);
   StdinKeys keys;
-  const ExitStatus status = run(Args(argv, static_cast<std::size_t>(argc)), console, keys);
-  if (!console.flush()) {
-    reportConsoleFailure(console.error());
+  const ExitStatus status = run(Args(argv, static_cast<std::size_t>(argc)), {out, keys, standard.stdinClosed});
+  if (!out.flush()) {
+    // A reader that went away (`| head -1`) is no error worth a word.
+    if (!sys::isBrokenPipe(out.error())) {
+      sys::writeToStderr("verinum: cannot write to standard output: " + std::string(sys::describeError(out.error())) +
+                         "\n");
+    }
     return kExitFailure;
   }
   return status;

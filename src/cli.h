@@ -18,11 +18,18 @@ using Args = std::span<const char* const>;
 /// is none. Any argument can match, one that stands as another's value too.
 std::size_t checkArg(std::string_view option, Args args) noexcept;
 
+/// The streams a run talks through.
+struct Console {
+  Output& out;               ///< Reports, screens and, in text, messages.
+  KeySource& keys;           ///< The pauses' keys.
+  bool stdinClosed = false;  ///< Standard input was closed at start.
+};
+
 /// Runs the command line `args`: the option found first in the order -i,
-/// -version, the nine type options, -createNumMod10 decides the run, and -o
-/// names an output file for any of them. Writes to `console`, which the caller
-/// flushes; reads pauses' keys from `keys`.
-ExitStatus run(Args args, Output& console, KeySource& keys);
+/// -version, the type options, -createNumMod10 decides the run, and -o names
+/// an output file for any of them. Writes to `console.out`, which the caller
+/// flushes.
+ExitStatus run(Args args, const Console& console);
 
 /// The whole program: run() on standard output and standard input, then one
 /// line on standard error if standard output failed.

@@ -1,9 +1,8 @@
 #include "line_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "system.h"
 
 namespace verinum {
 
@@ -25,13 +24,12 @@ bool LineReader::fill() {
   begin_ = 0;
   end_ = kept;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    const std::ptrdiff_t n = sys::readSome(fd_, buffer_.get() + end_, capacity_ - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error_ = errno;
+    if (n < 0) error_ = sys::lastError();
     atEnd_ = true;
     return false;
   }
@@ -50,8 +48,9 @@ bool LineReader::next(std::string_view& line) {
     }
     searched = available;
     if (!atEnd_ && fill()) continue;
-    // End of input: what is left is the last line, if anything is.
-    if (end_ == begin_) return false;
+    // A clean end of input: what is left is the last line, if anything is.
+    // After a read error it is a fragment, and is not a line.
+    if (end_ == begin_ || error_ != 0) return false;
     line = std::string_view(buffer_.get() + begin_, end_ - begin_);
     begin_ = end_;
     break;

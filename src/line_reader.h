@@ -15,7 +15,8 @@ class LineReader {
 
   /// The next line, without its "\n" and without a carriage return that ends
   /// it. False at end of input, and on a read error (see error()). A last
-  /// line without a newline is a line; an empty input has no lines.
+  /// line without a newline is a line at a clean end of input, not after a
+  /// read error; an empty input has no lines.
   bool next(std::string_view& line);
 
   /// The errno of a failed read, 0 when none.

@@ -1,18 +1,24 @@
 #include "output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdlib>
 
-#include <cerrno>
+#include "system.h"
 
 namespace verinum {
 
 Output::~Output() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
+  if (used_ != 0 && error_ == 0) {
+#ifdef VERINUM_CHECKED
+    std::abort();
+#else
+    flush();
+#endif
+  }
+  if (owned_ && fd_ >= 0) static_cast<void>(sys::closeFile(fd_));
 }
 
-bool Output::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool Output::open(const char* path) {
+  const int fd = sys::openForWriting(path);
   if (fd < 0) return false;
   fd_ = fd;
   owned_ = true;
@@ -22,9 +28,9 @@ bool Output::open(const std::string& path) {
 
 void Output::writeAll(std::string_view bytes) {
   while (!bytes.empty() && error_ == 0) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno != EINTR) fail(errno);
+      fail(sys::lastError());
     } else {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -50,9 +56,7 @@ bool Output::flush() {
 bool Output::close() {
   flush();
   if (owned_ && fd_ >= 0) {
-    // A full disk on a network or delayed-allocation file system can show up
-    // only here.
-    if (::close(fd_) != 0) fail(errno);
+    if (!sys::closeFile(fd_)) fail(sys::lastError());
     fd_ = -1;
     owned_ = false;
   }

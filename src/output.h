@@ -18,11 +18,14 @@ class Output {
   Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
+  /// Buffered bytes must have been flushed (or have failed) by now: a writer
+  /// that still holds some is a programming error, fatal in checked builds
+  /// and otherwise flushed here.
   ~Output();
 
-  /// Creates or truncates the file at `path` for writing. False, with errno
-  /// set and the writer still not open, when it cannot be opened.
-  bool open(const std::string& path);
+  /// Creates or truncates the file at `path` for writing. False, with the
+  /// writer still not open, when it cannot be opened.
+  bool open(const char* path);
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool ok() const { return error_ == 0; }
@@ -44,25 +47,16 @@ class Output {
   }
   void put(char c) { write(std::string_view(&c, 1)); }
 
-  /// Room for `size` bytes at the end of the buffer, to be filled and then
-  /// given to commit(); nullptr when the writer is not open, has failed, or
-  /// `size` exceeds what the buffer can hold (then use write()).
-  char* reserve(std::size_t size) {
-    if (fd_ < 0 || error_ != 0 || size > kCapacity) return nullptr;
-    if (size > kCapacity - used_) flush();
-    return error_ == 0 ? buffer_.get() + used_ : nullptr;
-  }
-  void commit(std::size_t size) { used_ += size; }
-
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();
   /// Flushes and, if the descriptor is owned, closes it. False when this or
   /// any earlier write, or the close, failed.
   bool close();
 
- private:
+  /// The size of the buffer: larger writes go straight to the descriptor.
   static constexpr std::size_t kCapacity = 1 << 18;
 
+ private:
   void flushAndWrite(std::string_view bytes);
   void writeAll(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cstring>
+
 namespace verinum {
 
 std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept {
@@ -33,24 +35,54 @@ std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdic
   return suffix;
 }
 
-void appendReport(std::string& out, const NumberType& type, ReportMode mode, std::string_view number,
-                  CheckResult result) {
-  out += '\n';
-  out += number;
-  out += reportSuffix(type, mode, result.verdict);
-  if (result.verdict == Verdict::checksum) {
-    std::array<char, 12> digits;
-    out += formatDecimal(result.checksum, digits);
-    out += '\n';
-  }
-}
+void ReportWriter::begin(ByteBuffer& /*out*/) const {}
 
-ReportBook::ReportBook(ReportMode mode) {
+TextReports::TextReports(ReportMode mode) {
   for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
     for (const Verdict v : {Verdict::valid, Verdict::invalid, Verdict::badLength, Verdict::checksum}) {
       suffixes_[t][static_cast<std::size_t>(v)] = reportSuffix(kNumberTypes[t], mode, v);
     }
   }
+}
+
+void TextReports::append(ByteBuffer& out, const Record& record) const {
+  if (record.type == nullptr) {
+    out.push('\n');
+    return;
+  }
+  std::array<char, 12> digits;
+  const std::string_view s = suffix(*record.type, record.result.verdict);
+  const std::string_view value =
+      record.result.verdict == Verdict::checksum ? formatDecimal(record.result.checksum, digits) : std::string_view();
+  const std::string_view number = record.number;
+  // One reservation and plain copies: this runs once per batch line.
+  char* const start = out.reserve(number.size() + s.size() + value.size() + 3);
+  char* to = start;
+  *to++ = '\n';
+  *to++ = '\n';
+  std::memcpy(to, number.data(), number.size());
+  to += number.size();
+  std::memcpy(to, s.data(), s.size());
+  to += s.size();
+  if (!value.empty()) {
+    std::memcpy(to, value.data(), value.size());
+    to += value.size();
+    *to++ = '\n';
+  }
+  out.commit(static_cast<std::size_t>(to - start));
+}
+
+bool ReportSink::write(std::string_view bytes) {
+  if (bytes.empty()) return console_.ok();
+  console_.write(bytes);
+  if (lag_ && !started_) bytes.remove_prefix(1);
+  started_ = true;
+  file_.write(bytes);
+  return console_.ok();
+}
+
+void ReportSink::finish() {
+  if (lag_ && started_) file_.put('\n');
 }
 
 }  // namespace verinum

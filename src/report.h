@@ -2,40 +2,87 @@
 #define VERINUM_REPORT_H_
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "byte_buffer.h"
 #include "number_types.h"
+#include "output.h"
 
 namespace verinum {
 
+/// What checking one number found: a line of a batch file, or the number of
+/// a single-number run.
+struct Record {
+  std::uint64_t line = 0;            ///< 1-based input line; 0 for a single number.
+  std::string_view number;           ///< The number exactly as given.
+  std::string_view keyword;          ///< The type keyword as given.
+  bool hasKeyword = false;           ///< False for a batch line without a comma.
+  const NumberType* type = nullptr;  ///< Null when the keyword is unknown.
+  CheckResult result{Verdict::invalid};
+};
+
+/// Turns records into bytes. Every mode that reports writes through one of
+/// these, so a mode never knows which format it writes.
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  /// Appends what comes before the first record.
+  virtual void begin(ByteBuffer& out) const;
+  /// Appends the report of `record`.
+  virtual void append(ByteBuffer& out, const Record& record) const = 0;
+  /// Whether the output file gets the console's bytes one byte later: without
+  /// the first byte, and with a newline at the end once anything was written.
+  [[nodiscard]] virtual bool fileLagsConsole() const { return false; }
+};
+
 /// Single-number reports end in a newline and put two blanks before VALID;
 /// batch reports end without one (but for the checksum line) and put one.
-enum class ReportMode { single, batch };
+enum class ReportMode : std::uint8_t { single, batch };
 
-/// A report is a newline, the number, the suffix of its verdict and, on the
-/// checksum line, the value and a newline. The suffix of the checksum line is
-/// the text between the number and the value.
-std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdict);
-
-/// Appends the report of `result` on `number` of `type` to `out`. The number
-/// is copied byte for byte, NUL and other control bytes included.
-void appendReport(std::string& out, const NumberType& type, ReportMode mode, std::string_view number,
-                  CheckResult result);
-
-/// Writes `value` in decimal at the end of `buffer`; returns the digits.
-std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept;
-
-/// The suffixes of one mode for every type, made once for a whole run.
-class ReportBook {
+/// The text reports: a report is a newline, the number and the suffix of its
+/// verdict (on the checksum line also the value and a newline); a record of
+/// an unknown type has an empty report. The console gets a newline and the
+/// report for each record, the file the report and a newline.
+class TextReports final : public ReportWriter {
  public:
-  explicit ReportBook(ReportMode mode);
+  explicit TextReports(ReportMode mode);
+  void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] bool fileLagsConsole() const override { return true; }
+
+  /// The text between the number and the end of its report (or, on the
+  /// checksum line, the value).
   [[nodiscard]] std::string_view suffix(const NumberType& type, Verdict verdict) const {
     return suffixes_[static_cast<std::size_t>(&type - kNumberTypes.data())][static_cast<std::size_t>(verdict)];
   }
 
  private:
   std::array<std::array<std::string, 4>, kNumberTypes.size()> suffixes_;
+};
+
+/// The suffix of `verdict` for `type` in `mode`, as TextReports uses it.
+std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdict);
+
+/// Writes `value` in decimal at the end of `buffer`; returns the digits.
+std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept;
+
+/// Where report bytes go: the console, and the output file when it is open.
+class ReportSink {
+ public:
+  ReportSink(const ReportWriter& writer, Output& console, Output& file)
+      : console_(console), file_(file), lag_(writer.fileLagsConsole()) {}
+  /// Sends `bytes` to both; false once the console has failed.
+  bool write(std::string_view bytes);
+  /// Completes the file's bytes.
+  void finish();
+
+ private:
+  Output& console_;
+  Output& file_;
+  bool lag_;
+  bool started_ = false;
 };
 
 }  // namespace verinum

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "batch.h"
+#include "batch_mode.h"
+#include "single_mode.h"
 
 namespace verinum {
 namespace {
@@ -12,10 +13,9 @@ namespace {
 const NumberType& typeOf(std::string_view keyword) { return *findByKeyword(keyword); }
 
 std::string report(std::string_view keyword, ReportMode mode, std::string_view number) {
-  std::string out;
-  const NumberType& type = typeOf(keyword);
-  appendReport(out, type, mode, number, check(*type.rule, number));
-  return out;
+  ByteBuffer out;
+  TextReports(mode).append(out, checkNumber(typeOf(keyword), number));
+  return std::string(out.view().substr(1));  // the report, without the console's newline
 }
 
 TEST(Report, SingleNumberTemplates) {
@@ -44,9 +44,9 @@ TEST(Report, CopiesTheNumberByteForByte) {
   EXPECT_EQ(report("bankcrd", ReportMode::batch, number), "\n" + number + " (BANK CARD) - INVALID");
 }
 
-TEST(Report, BookHoldsTheSuffixesOfItsMode) {
-  const ReportBook single(ReportMode::single);
-  const ReportBook batch(ReportMode::batch);
+TEST(Report, WriterHoldsTheSuffixesOfItsMode) {
+  const TextReports single(ReportMode::single);
+  const TextReports batch(ReportMode::batch);
   const NumberType& isbn13 = typeOf("isbn13");
   EXPECT_EQ(single.suffix(isbn13, Verdict::valid), " (ISBN-13) -  VALID\n");
   EXPECT_EQ(single.suffix(isbn13, Verdict::checksum), " (ISBN): checksum => ");

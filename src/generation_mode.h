@@ -1,19 +1,21 @@
-#ifndef VERINUM_GENERATE_H_
-#define VERINUM_GENERATE_H_
+#ifndef VERINUM_GENERATION_MODE_H_
+#define VERINUM_GENERATION_MODE_H_
 
+#include <optional>
 #include <string_view>
 
 #include "exit_status.h"
+#include "failure.h"
 #include "keystroke.h"
 #include "output.h"
 
 namespace verinum {
 
-/// The message for a pattern that cannot be generated from, or an empty view
-/// when generation can go ahead.
-std::string_view patternMessage(std::string_view pattern) noexcept;
+/// Why nothing can be generated from `pattern`, or nullopt when generation
+/// can go ahead.
+std::optional<Failure> patternFailure(std::string_view pattern) noexcept;
 
-/// Generation mode on a pattern that patternMessage() accepts. A pattern
+/// Generation mode on a pattern that patternFailure() accepts. A pattern
 /// ending in `*` gives one number; one ending in a digit gives pages of ten,
 /// as long as the key after each page is "y" or "Y". Every number shown also
 /// goes to `file` when it is open; the file is flushed before each wait.
@@ -21,4 +23,4 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
 
 }  // namespace verinum
 
-#endif  // VERINUM_GENERATE_H_
+#endif  // VERINUM_GENERATION_MODE_H_

@@ -1,30 +1,23 @@
-#include "generate.h"
+#include "generation_mode.h"
 
 #include <string>
 
-#include "messages.h"
 #include "verinum/verinum.h"
 
 namespace verinum {
 
-std::string_view patternMessage(std::string_view pattern) noexcept {
+std::optional<Failure> patternFailure(std::string_view pattern) noexcept {
   switch (checkPattern(pattern)) {
-    case PatternError::none: return {};
-    case PatternError::badCharacters: return kInvalidPattern;
+    case PatternError::none: return std::nullopt;
+    case PatternError::badCharacters: return Failure::badPattern;
     case PatternError::unreachable: break;
   }
-  return kUnreachablePattern;
+  return Failure::unreachablePattern;
 }
 
 namespace {
 
 constexpr int kPageSize = 10;
-
-ExitStatus closeFile(Output& file, Output& console) {
-  if (file.close()) return kExitSuccess;
-  console.write(kUnableToWrite);
-  return kExitFailure;
-}
 
 }  // namespace
 
@@ -38,7 +31,7 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
     console.put('\n');
     file.put('\n');
     file.write(number);
-    return closeFile(file, console);
+    return kExitSuccess;
   }
   console.write("\n\nShowing first 10 combinations...\n\n");
   for (;;) {
@@ -55,7 +48,7 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
     const std::optional<char> key = keys.readKey(console);
     if (!key || (*key != 'y' && *key != 'Y')) break;
   }
-  return closeFile(file, console);
+  return kExitSuccess;
 }
 
 }  // namespace verinum

@@ -1,0 +1,92 @@
+#include "batch_mode.h"
+
+#include "number_types.h"
+#include "system.h"
+
+namespace verinum {
+
+std::size_t extractNum(std::string_view line, std::string_view& number) noexcept {
+  const std::size_t comma = line.find(',');
+  number = line.substr(0, comma);
+  return comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+}
+
+std::string_view extractOption(std::string_view line, std::size_t start) noexcept {
+  return start < line.size() ? line.substr(start) : std::string_view();
+}
+
+Record checkLine(std::string_view line, std::uint64_t lineNumber) noexcept {
+  Record record;
+  record.line = lineNumber;
+  const std::size_t start = extractNum(line, record.number);
+  record.hasKeyword = start <= line.size();
+  record.keyword = extractOption(line, start);
+  record.type = findByKeyword(record.keyword);
+  if (record.type != nullptr) record.result = check(*record.type->rule, record.number);
+  return record;
+}
+
+namespace {
+
+// Reports are handed on in blocks of this size: large writes, few calls.
+constexpr std::size_t kBlock = Output::kCapacity;
+
+}  // namespace
+
+void checkLines(LineReader& lines, const ReportWriter& writer, ReportSink& sink) {
+  ByteBuffer reports;
+  writer.begin(reports);
+  std::string_view line;
+  std::uint64_t lineNumber = 0;
+  while (lines.next(line)) {
+    writer.append(reports, checkLine(line, ++lineNumber));
+    if (reports.size() >= kBlock) {
+      if (!sink.write(reports.view())) return;
+      reports.clear();
+    }
+  }
+  sink.write(reports.view());
+}
+
+BatchInput::BatchInput(const char* path, const char* outputPath, bool stdinClosed) {
+  const bool fromStdin = std::string_view(path) == "-";
+  const std::optional<sys::FileId> in = fromStdin ? sys::identify(sys::kStdin) : sys::identify(path);
+  if (outputPath != nullptr) {
+    const std::optional<sys::FileId> out = sys::identify(outputPath);
+    // Truncating the input would lose it; a FIFO or device opened at both
+    // ends by one process would wait for ever. The null device loses nothing.
+    if (in && out && *in == *out && in->kind != sys::FileKind::nullDevice && !(fromStdin && stdinClosed)) {
+      refusal_ = Failure::sameFile;
+      return;
+    }
+    // Neither exists: the same path must not be left behind as an empty file.
+    if (!in && !out && !fromStdin && sys::lastComponent(path) == sys::lastComponent(outputPath)) {
+      const std::optional<sys::FileId> inDir = sys::parentOf(path);
+      if (inDir && inDir == sys::parentOf(outputPath)) {
+        refusal_ = Failure::cannotOpen;
+        return;
+      }
+    }
+  }
+  if (fromStdin) {
+    fd_ = stdinClosed ? -1 : sys::kStdin;
+    return;
+  }
+  fd_ = sys::openForReading(path);
+  owned_ = fd_ >= 0;
+}
+
+BatchInput::~BatchInput() {
+  if (owned_) static_cast<void>(sys::closeFile(fd_));
+}
+
+ExitStatus runBatch(const BatchInput& input, const ReportWriter& writer, ReportSink& sink, Output& messages) {
+  if (input.fd() < 0) return report(Failure::cannotOpen, messages);
+  LineReader lines(input.fd());
+  checkLines(lines, writer, sink);
+  sink.finish();
+  if (lines.error() != 0) return report(Failure::cannotRead, messages);
+  return kExitSuccess;
+}
+
+}  // namespace verinum

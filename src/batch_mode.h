@@ -1,0 +1,56 @@
+#ifndef VERINUM_BATCH_MODE_H_
+#define VERINUM_BATCH_MODE_H_
+
+#include <optional>
+#include <string_view>
+
+#include "failure.h"
+#include "line_reader.h"
+#include "report.h"
+
+namespace verinum {
+
+/// Sets `number` to the text of a batch line before its first comma, or to
+/// the whole line when it has none, and returns where the keyword starts:
+/// just after the comma, or past the end of the line.
+std::size_t extractNum(std::string_view line, std::string_view& number) noexcept;
+
+/// The keyword of a batch line: its text from `start` on, empty when `start`
+/// is at or past the end.
+std::string_view extractOption(std::string_view line, std::size_t start) noexcept;
+
+/// The record of batch line number `lineNumber` (from 1).
+Record checkLine(std::string_view line, std::uint64_t lineNumber) noexcept;
+
+/// Reports every line of `lines` through `writer` into `sink`. Stops early
+/// only when the console fails.
+void checkLines(LineReader& lines, const ReportWriter& writer, ReportSink& sink);
+
+/// The input of a batch run, opened before the output file is.
+class BatchInput {
+ public:
+  /// Opens `path` ("-" for standard input) to be read, and compares it with
+  /// `outputPath` (or null) first: nothing is opened when they name the same
+  /// file. `stdinClosed` tells that standard input was closed at start.
+  BatchInput(const char* path, const char* outputPath, bool stdinClosed);
+  ~BatchInput();
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
+
+  /// A failure that ends the run before the output file is opened.
+  [[nodiscard]] std::optional<Failure> refusal() const { return refusal_; }
+  /// The descriptor to read, -1 when the input could not be opened.
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::optional<Failure> refusal_;
+};
+
+/// Batch mode on an input that BatchInput opened (or failed to open).
+ExitStatus runBatch(const BatchInput& input, const ReportWriter& writer, ReportSink& sink, Output& messages);
+
+}  // namespace verinum
+
+#endif  // VERINUM_BATCH_MODE_H_

@@ -1,0 +1,24 @@
+#include "failure.h"
+
+namespace verinum {
+
+ExitStatus report(Failure failure, Output& messages, std::string_view option) {
+  switch (failure) {
+    case Failure::missingValue:
+      messages.write("\nMissing value for ");
+      messages.write(option);
+      messages.write(".\n");
+      return kExitUsage;
+    case Failure::badPattern: messages.write("\nInvalid pattern: use digits and * only.\n"); return kExitUsage;
+    case Failure::unreachablePattern:
+      messages.write("\nNo number can be generated from this pattern.\n");
+      return kExitUsage;
+    case Failure::cannotOpen: messages.write("\nUnable to open file.\n"); return kExitFailure;
+    case Failure::cannotRead: messages.write("\nUnable to read file.\n"); return kExitFailure;
+    case Failure::cannotWrite: messages.write("\nUnable to write file.\n"); return kExitFailure;
+    case Failure::sameFile: messages.write("\nInput and output file are the same.\n"); return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+}  // namespace verinum

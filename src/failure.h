@@ -1,0 +1,29 @@
+#ifndef VERINUM_FAILURE_H_
+#define VERINUM_FAILURE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "exit_status.h"
+#include "output.h"
+
+namespace verinum {
+
+/// The ways a run can fail. Each has one message and one status.
+enum class Failure : std::uint8_t {
+  missingValue,        ///< An option that takes a value stands last.
+  badPattern,          ///< A generation pattern holds other than digits and `*`.
+  unreachablePattern,  ///< No number can complete a generation pattern.
+  cannotOpen,          ///< A file could not be opened.
+  cannotRead,          ///< The input failed while it was read.
+  cannotWrite,         ///< The output file failed while it was written or closed.
+  sameFile,            ///< The output file is the input file.
+};
+
+/// Writes the message of `failure` to `messages` and returns its status.
+/// `option` names the option of a missing value.
+ExitStatus report(Failure failure, Output& messages, std::string_view option = {});
+
+}  // namespace verinum
+
+#endif  // VERINUM_FAILURE_H_

@@ -1,0 +1,83 @@
+// The operating system as the front end sees it: files by UTF-8 path, reads
+// and writes on descriptors, file identities, the standard descriptors and
+// the signals that stop a run. One implementation per platform.
+#ifndef VERINUM_SYSTEM_H_
+#define VERINUM_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace verinum::sys {
+
+inline constexpr int kStdin = 0;
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
+/// What a path or descriptor names, as far as the same-file refusal cares.
+enum class FileKind : std::uint8_t { regular, directory, pipe, nullDevice, device, other };
+
+/// The identity of a file: equal identities name the same file.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  FileKind kind = FileKind::other;
+  friend bool operator==(const FileId& a, const FileId& b) { return a.volume == b.volume && a.index == b.index; }
+};
+
+/// The file `path` names, found without opening it (so a FIFO cannot block);
+/// nullopt when it does not exist or cannot be examined.
+std::optional<FileId> identify(const char* path) noexcept;
+
+/// The file open on `fd`; nullopt when it cannot be examined.
+std::optional<FileId> identify(int fd) noexcept;
+
+/// The identity of the directory that holds `path` and the last component of
+/// `path`: for two paths of files that do not exist yet, equal results mean
+/// that they would be the same file. Nullopt when the directory is unknown.
+std::optional<FileId> parentOf(const char* path) noexcept;
+std::string_view lastComponent(std::string_view path) noexcept;
+
+/// Opens `path` for reading; -1 when it cannot be opened or is a directory.
+int openForReading(const char* path) noexcept;
+
+/// Creates or truncates `path` for writing; -1 when it cannot.
+int openForWriting(const char* path) noexcept;
+
+/// Reads up to `size` bytes; 0 at end of input, -1 with lastError() set on a
+/// failure. Interrupted reads are retried.
+std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept;
+
+/// Writes up to `size` bytes, as write(2) does; interruptions are retried.
+std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept;
+
+/// Closes `fd`; false with lastError() set when the close reports a failure.
+bool closeFile(int fd) noexcept;
+
+/// The error of the last failed call, as an errno value.
+int lastError() noexcept;
+
+/// A message for an errno value.
+std::string_view describeError(int err) noexcept;
+
+/// Which standard descriptors were closed when the program started.
+struct StandardState {
+  bool stdinClosed = false;
+  bool stdoutClosed = false;
+};
+
+/// Puts the standard descriptors in order before anything else is opened: a
+/// closed one is taken by the null device, so that no file opened later lands
+/// on it, and all three carry bytes unchanged.
+StandardState prepareStandardFiles() noexcept;
+
+/// Writes `text` on standard error, unbuffered and unchecked.
+void writeToStderr(std::string_view text) noexcept;
+
+/// The error a write gives when its reader has gone away (`| head -1`).
+bool isBrokenPipe(int err) noexcept;
+
+}  // namespace verinum::sys
+
+#endif  // VERINUM_SYSTEM_H_

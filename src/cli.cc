@@ -108,7 +108,7 @@ int realMain(int argc, char** argv) {
   Output out(sys::kStdout);
   if (standard.stdoutClosed) out.fail(EBADF);
   StdinKeys keys;
-  const ExitStatus status = run(Args(argv, static_cast<std::size_t>(argc)), {out, keys, standard.stdinClosed});
+  const ExitStatus status = run(sys::arguments(argc, argv), {out, keys, standard.stdinClosed});
   if (!out.flush()) {
     // A reader that went away (`| head -1`) is no error worth a word.
     if (!sys::isBrokenPipe(out.error())) {

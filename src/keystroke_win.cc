@@ -5,9 +5,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
 
 #include "keystroke.h"
+#include "system.h"
 
 namespace verinum {
 
@@ -36,10 +38,7 @@ class RawMode {
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
   ~RawMode() {
-    // Drops what is left of a key that sent several records (a character
-    // outside the Basic Multilingual Plane, a composed character), so that
-    // it does not reach the shell once the mode is back.
-    FlushConsoleInputBuffer(consoleInput);
+    // Keys typed ahead stay in the buffer: they answer the next prompts.
     SetConsoleMode(consoleInput, savedMode);
     SetConsoleCtrlHandler(restoreAndPassOn, FALSE);
   }
@@ -59,14 +58,37 @@ bool isModifier(WORD key) {
   }
 }
 
-// The first byte a terminal would send for the key: the character's first
-// byte in UTF-8, or ESC for a key without a character (arrows, function keys).
-char firstByte(wchar_t c) {
-  if (c == 0) return '\x1b';
+bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// The first byte a terminal would send for the key: ESC for a key without a
+// character (arrows, function keys) and for Alt and a key (but AltGr, which
+// is Ctrl and Alt, types characters), else the character's first UTF-8 byte.
+char firstByte(const KEY_EVENT_RECORD& key) {
+  const wchar_t c = key.uChar.UnicodeChar;
+  const DWORD state = key.dwControlKeyState;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  if (c == 0 || (alt && !ctrl)) return '\x1b';
   if (c < 0x80) return static_cast<char>(c);
-  if (c < 0x800) return static_cast<char>(0xc0 | (c >> 6));
-  if (c >= 0xd800 && c < 0xdc00) return static_cast<char>(0xf0);  // a surrogate pair: 4 bytes
-  return static_cast<char>(0xe0 | (c >> 12));
+  if (c < 0x800) return static_cast<char>(0xC0 | (c >> 6));
+  if (isHighSurrogate(c)) return static_cast<char>(0xF0);  // four bytes in UTF-8
+  return static_cast<char>(0xE0 | (c >> 12));
+}
+
+// Takes the second half of a character outside the Basic Multilingual Plane,
+// which the console gives as a record of its own, so that the character
+// counts as one key. Records of other keys are left in the buffer.
+void skipLowSurrogate() {
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD count = 0;
+    if (!PeekConsoleInputW(consoleInput, &record, 1, &count) || count != 1) return;
+    const bool keyDown = record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
+    if (keyDown && !isLowSurrogate(record.Event.KeyEvent.uChar.UnicodeChar)) return;
+    if (!ReadConsoleInputW(consoleInput, &record, 1, &count)) return;
+    if (keyDown) return;
+  }
 }
 
 // One key press from the console; modifier keys alone and key releases are
@@ -79,33 +101,28 @@ std::optional<char> readConsoleKey() {
     if (count != 1 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     if (!key.bKeyDown || (key.uChar.UnicodeChar == 0 && isModifier(key.wVirtualKeyCode))) continue;
-    return firstByte(key.uChar.UnicodeChar);
+    if (isHighSurrogate(key.uChar.UnicodeChar)) skipLowSurrogate();
+    return firstByte(key);
   }
 }
 
-// One byte from a pipe or a file, read past the C runtime so that no text
-// mode stands in between.
-std::optional<char> readByte(HANDLE input) {
+std::optional<char> readByte() {
   char c = 0;
-  DWORD n = 0;
-  if (ReadFile(input, &c, 1, &n, nullptr) && n == 1) return c;
-  return std::nullopt;  // end of input, a broken pipe or another error
+  return sys::readSome(sys::kStdin, &c, 1) == 1 ? std::optional<char>(c) : std::nullopt;
 }
 
 }  // namespace
 
 std::optional<char> StdinKeys::readKey(Output& console) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   // On a console the mode changes before the prompt shows, so a key pressed
   // as soon as it appears is not echoed.
+  const auto input = reinterpret_cast<HANDLE>(_get_osfhandle(sys::kStdin));
   DWORD mode = 0;
-  if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
-    consoleInput = input;
-    savedMode = mode;
-    const RawMode raw;
-    return console.flush() ? readConsoleKey() : std::nullopt;
-  }
-  return console.flush() ? readByte(input) : std::nullopt;
+  if (!GetConsoleMode(input, &mode)) return console.flush() ? readByte() : std::nullopt;
+  consoleInput = input;
+  savedMode = mode;
+  const RawMode raw;
+  return console.flush() ? readConsoleKey() : std::nullopt;
 }
 
 }  // namespace verinum

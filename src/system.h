@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace verinum::sys {
@@ -60,6 +61,11 @@ int lastError() noexcept;
 
 /// A message for an errno value.
 std::string_view describeError(int err) noexcept;
+
+/// The program's arguments in UTF-8, its name first, to be called once: on
+/// POSIX `argv` itself; on Windows the UTF-16 command line, whatever the
+/// console's code page, converted and kept for the rest of the run.
+std::span<const char* const> arguments(int argc, char** argv);
 
 /// Which standard descriptors were closed when the program started.
 struct StandardState {

@@ -107,6 +107,8 @@ std::string_view describeError(int err) noexcept {
   return std::strerror(err);
 }
 
+std::span<const char* const> arguments(int argc, char** argv) { return {argv, static_cast<std::size_t>(argc)}; }
+
 StandardState prepareStandardFiles() noexcept {
   StandardState state;
   for (int fd = kStdin; fd <= kStderr; ++fd) {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system.h"
 
@@ -240,8 +241,8 @@ int openForReading(const char* path) noexcept {
 }
 
 int openForWriting(const char* path) noexcept {
-  return adopt(CreateFileW(widen(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr),
+  return adopt(CreateFileW(widen(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr),
                _O_WRONLY);
 }
 
@@ -278,6 +279,20 @@ int lastError() noexcept { return lastError_; }
 std::string_view describeError(int err) noexcept {
   // NOLINTNEXTLINE(concurrency-mt-unsafe): called from the main thread only.
   return std::strerror(err);
+}
+
+std::span<const char* const> arguments(int argc, char** argv) {
+  // The C runtime's narrow argv is in the ANSI code page, where characters
+  // outside it are lost, and MinGW's expands wildcards: neither is used.
+  static std::vector<std::string> texts;
+  static std::vector<const char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv, static_cast<std::size_t>(argc)};
+  for (int i = 0; i < count; ++i) texts.push_back(narrow(wide[i]));
+  LocalFree(static_cast<HLOCAL>(wide));
+  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  return pointers;
 }
 
 StandardState prepareStandardFiles() noexcept {

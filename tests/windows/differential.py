@@ -18,6 +18,7 @@ import concurrent.futures
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -45,11 +46,16 @@ ODD_ARGUMENTS = ["", "1a17", "x", "12 34", '"9"', "\\9\\", "9\\\"", "é0000000",
 
 
 class Case:
-    def __init__(self, name, args, stdin=b"", files=None):
+    """One run. With `reader_leaves`, standard output is closed after its
+    first byte, as `| head -c 1` does; the Linux build then runs with SIGPIPE
+    ignored, as Windows has no SIGPIPE."""
+
+    def __init__(self, name, args, stdin=b"", files=None, reader_leaves=False):
         self.name = name
         self.args = args
         self.stdin = stdin
         self.files = files or {}
+        self.reader_leaves = reader_leaves
 
 
 def hostile_batch():
@@ -123,6 +129,8 @@ def corpus():
              files={"in.txt": b"18,bankcrd\n", "folder/x": b""}),
         Case("batch output in missing folder", ["-i", "in.txt", "-o", "no/such/out.txt"],
              files={"in.txt": b"18,bankcrd\n"}),
+        Case("batch, reader goes away", ["-i", "in.txt", "-o", "out.txt"], files={"in.txt": batch * 20},
+             reader_leaves=True),
         Case("batch wins", ["-version", "-imei", "1", "-createNumMod10", "1*", "-i", "in.txt"],
              files={"in.txt": b"18,bankcrd\n"}),
     ]
@@ -173,10 +181,28 @@ def snapshot(folder):
     return found
 
 
+def run_reader_leaves(command, case, folder):
+    ignore = lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+    with tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(command + case.args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err,
+                             cwd=folder, preexec_fn=ignore)
+        first = p.stdout.read(1)
+        p.stdout.close()
+        try:
+            status = p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            return ("timeout", first, b"", {})
+        err.seek(0)
+        return (status, first, err.read(), snapshot(folder))
+
+
 def run(command, case, folder):
     write_files(folder, case.files)
+    if case.reader_leaves:
+        return run_reader_leaves(command, case, folder)
     try:
-        p = subprocess.run(command + case.args, input=case.stdin, cwd=folder, capture_output=True, timeout=120)
+        p = subprocess.run(command + case.args, input=case.stdin, cwd=folder, capture_output=True, timeout=60)
     except subprocess.TimeoutExpired:
         return ("timeout", b"", b"", {})
     return (p.returncode, p.stdout, p.stderr, snapshot(folder))

@@ -22,29 +22,26 @@ prefix_made_here=$([[ $WINEPREFIX == */verinum-wine-* ]] && echo yes || echo no)
 trap 'wine_stop; [[ $prefix_made_here == yes ]] && rm -rf "$WINEPREFIX"' EXIT
 start=$SECONDS
 wine_start
+# The first run of a program in a fresh prefix does its own set-up: done
+# once here, so that the parallel runs below do not race through it.
+timeout 120 "$WINE" "$exe" -version >/dev/null || true
 echo "wine prefix ready in $((SECONDS - start)) s"
 
-# Left out, each for a reason of the platform, not of the program:
+# Left out, each for a reason of the platform or of Wine, not of the program:
 #   LongArgumentGetsItsWholeReport: a Windows command line holds at most
-#     32767 characters, and the test passes 100000;
-#   UnreadableInput, ReadErrorIsReported, FailedWriteTo*, FifoThatEndsEarly,
-#   OutputThatIsTheInput*, ClosedStandardOutput*, ReaderThatGoesAway*:
-#     their fixtures are POSIX ones (a mode-0 file read as another user,
-#     /proc/self/mem, /dev/full, a FIFO, hard and symbolic links, a closed
-#     descriptor, SIGPIPE) that Wine does not hand to a Windows program as
-#     they are. The differential run covers the same-file refusal by path.
+#     32767 characters, and the test passes an argument of 100000;
+#   ReaderThatGoesAwayEndsTheRunQuietly: it expects death by SIGPIPE, which
+#     Windows does not have; the .exe ends as the Linux build does with
+#     SIGPIPE ignored (status 2, nothing on standard error), checked by hand;
+#   UnreadableInput: it runs the program as another user, and Wine will not
+#     start in a prefix that user does not own;
+#   FifoThatEndsEarly: Windows has no FIFOs, and Wine opens a Unix one
+#     without waiting for its writer.
 excluded=(
   Cli.LongArgumentGetsItsWholeReport
-  Cli.FailedWriteToTheOutputFileIsReported
-  Cli.FailedWriteToStandardOutputIsReportedOnStandardError
-  Cli.ClosedStandardOutputIsReportedAndNoFileTakesItsPlace
+  Batch.ReaderThatGoesAwayEndsTheRunQuietly
   Batch.UnreadableInput
   Batch.FifoThatEndsEarly
-  Batch.ReaderThatGoesAwayEndsTheRunQuietly
-  Batch.ReadErrorIsReported
-  Batch.OutputThatIsTheInputIsRefusedAndTheInputKept
-  Batch.FailedWriteToTheOutputFileIsReportedAfterAllReports
-  Generate.FailedWriteToTheOutputFileIsReported
 )
 filter="Cli.*:Batch.*:Generate.*-$(IFS=:; echo "${excluded[*]}")"
 echo "== end-to-end tests against verinum.exe"

@@ -1,9 +1,8 @@
 // run() in-process, with keys from a script: the pauses of the help screen and
 // of paging, and the writer's rule that buffered bytes are never dropped.
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>

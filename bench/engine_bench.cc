@@ -22,9 +22,10 @@ BENCHMARK(BM_Validate)->DenseRange(0, 8);
 void BM_BatchReport(benchmark::State& state) {
   const TextReports writer(ReportMode::batch);
   ByteBuffer out;
+  std::string scratch;
   for (auto _ : state) {
     out.clear();
-    writer.append(out, checkLine("9780070635463,isbn13", 1));
+    writer.append(out, checkLine("9780070635463,isbn13", 1, {}, scratch));
     benchmark::DoNotOptimize(out.view().data());
   }
 }

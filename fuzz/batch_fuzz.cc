@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     verinum::Output file(fileFd);
     const verinum::TextReports writer(verinum::ReportMode::batch);
     verinum::ReportSink sink(writer, console, file);
-    verinum::checkLines(lines, writer, sink);
+    verinum::Tally tally;
+    verinum::checkLines(lines, {}, writer, sink, tally);
     sink.finish();
     if (!console.flush() || !file.flush() || lines.error() != 0) std::abort();
   }

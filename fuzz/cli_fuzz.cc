@@ -92,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     verinum::Output console(null);
     ScriptedKeys scripted(keys);
-    status = verinum::run(verinum::Args(argv.data(), argv.size()), {console, scripted});
+    verinum::Output err(null);
+    status = verinum::run(verinum::Args(argv.data(), argv.size()), {console, err, scripted});
+    err.flush();
     console.flush();
   }
   close(null);

@@ -15,17 +15,6 @@ std::string_view extractOption(std::string_view line, std::size_t start) noexcep
   return start < line.size() ? line.substr(start) : std::string_view();
 }
 
-Record checkLine(std::string_view line, std::uint64_t lineNumber) noexcept {
-  Record record;
-  record.line = lineNumber;
-  const std::size_t start = extractNum(line, record.number);
-  record.hasKeyword = start <= line.size();
-  record.keyword = extractOption(line, start);
-  record.type = findByKeyword(record.keyword);
-  if (record.type != nullptr) record.result = check(*record.type->rule, record.number);
-  return record;
-}
-
 namespace {
 
 // Reports are handed on in blocks of this size: large writes, few calls.
@@ -33,13 +22,17 @@ constexpr std::size_t kBlock = Output::kCapacity;
 
 }  // namespace
 
-void checkLines(LineReader& lines, const ReportWriter& writer, ReportSink& sink) {
+void checkLines(LineReader& lines, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
+                Tally& tally) {
+  std::string scratch;
   ByteBuffer reports;
   writer.begin(reports);
   std::string_view line;
   std::uint64_t lineNumber = 0;
   while (lines.next(line)) {
-    writer.append(reports, checkLine(line, ++lineNumber));
+    const Record record = checkLine(line, ++lineNumber, options, scratch);
+    tally.add(record);
+    writer.append(reports, record);
     if (reports.size() >= kBlock) {
       if (!sink.write(reports.view())) return;
       reports.clear();
@@ -80,10 +73,11 @@ BatchInput::~BatchInput() {
   if (owned_) static_cast<void>(sys::closeFile(fd_));
 }
 
-ExitStatus runBatch(const BatchInput& input, const ReportWriter& writer, ReportSink& sink, Output& messages) {
+ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
+                    Tally& tally, Output& messages) {
   if (input.fd() < 0) return report(Failure::cannotOpen, messages);
   LineReader lines(input.fd());
-  checkLines(lines, writer, sink);
+  checkLines(lines, options, writer, sink, tally);
   sink.finish();
   if (lines.error() != 0) return report(Failure::cannotRead, messages);
   return kExitSuccess;

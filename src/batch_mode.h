@@ -6,7 +6,9 @@
 
 #include "failure.h"
 #include "line_reader.h"
+#include "record.h"
 #include "report.h"
+#include "tally.h"
 
 namespace verinum {
 
@@ -19,12 +21,10 @@ std::size_t extractNum(std::string_view line, std::string_view& number) noexcept
 /// is at or past the end.
 std::string_view extractOption(std::string_view line, std::size_t start) noexcept;
 
-/// The record of batch line number `lineNumber` (from 1).
-Record checkLine(std::string_view line, std::uint64_t lineNumber) noexcept;
-
-/// Reports every line of `lines` through `writer` into `sink`. Stops early
-/// only when the console fails.
-void checkLines(LineReader& lines, const ReportWriter& writer, ReportSink& sink);
+/// Reports every line of `lines` through `writer` into `sink`, and counts
+/// each in `tally`. Stops early only when the console fails.
+void checkLines(LineReader& lines, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
+                Tally& tally);
 
 /// The input of a batch run, opened before the output file is.
 class BatchInput {
@@ -49,7 +49,8 @@ class BatchInput {
 };
 
 /// Batch mode on an input that BatchInput opened (or failed to open).
-ExitStatus runBatch(const BatchInput& input, const ReportWriter& writer, ReportSink& sink, Output& messages);
+ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
+                    Tally& tally, Output& messages);
 
 }  // namespace verinum
 

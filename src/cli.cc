@@ -1,24 +1,20 @@
 #include "cli.h"
 
+#include <cerrno>
+#include <memory>
 #include <string>
 
 #include "batch_mode.h"
 #include "failure.h"
+#include "formats.h"
 #include "generation_mode.h"
 #include "number_types.h"
-#include "report.h"
 #include "screens.h"
 #include "single_mode.h"
+#include "summary.h"
 #include "system.h"
 
 namespace verinum {
-
-std::size_t checkArg(std::string_view option, Args args) noexcept {
-  for (std::size_t i = args.size(); i-- > 1;) {
-    if (args[i] == option) return i;
-  }
-  return 0;
-}
 
 namespace {
 
@@ -32,6 +28,7 @@ struct Decision {
   const NumberType* type = nullptr;
 
   [[nodiscard]] bool takesValue() const { return mode != Mode::help && mode != Mode::version; }
+  [[nodiscard]] bool checks() const { return mode == Mode::batch || mode == Mode::single; }
 };
 
 Decision decide(Args args) {
@@ -45,26 +42,38 @@ Decision decide(Args args) {
   return {};
 }
 
+// Everything one run works with once its arguments are accepted.
+struct Job {
+  const Decision& decision;
+  const char* value;
+  const Settings& settings;
+  const BatchInput* input;
+  Output& file;
+  Output& messages;
+  const Console& console;
+  Tally tally;
+};
+
+ExitStatus check(Job& job) {
+  const bool batch = job.decision.mode == Mode::batch;
+  const std::unique_ptr<ReportWriter> writer =
+      makeWriter(job.settings.format, batch ? ReportMode::batch : ReportMode::single);
+  ReportSink sink(*writer, job.console.out, job.file, job.settings.quiet);
+  if (batch) return runBatch(*job.input, job.settings.check, *writer, sink, job.tally, job.messages);
+  return runSingle(*job.decision.type, job.value, job.settings.check, *writer, sink, job.tally);
+}
+
 // The mode itself, once the output file is open (or has failed to open).
-ExitStatus dispatch(const Decision& decision, const char* value, const BatchInput* input, Output& file,
-                    const Console& console) {
-  Output& out = console.out;
-  switch (decision.mode) {
-    case Mode::batch: {
-      const TextReports writer(ReportMode::batch);
-      ReportSink sink(writer, out, file);
-      return runBatch(*input, writer, sink, out);
-    }
+ExitStatus dispatch(Job& job) {
+  Output& out = job.console.out;
+  switch (job.decision.mode) {
+    case Mode::batch:
+    case Mode::single: return check(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::single: {
-      const TextReports writer(ReportMode::single);
-      ReportSink sink(writer, out, file);
-      return runSingle(*decision.type, value, writer, sink);
-    }
-    case Mode::generate: return runGenerate(value, file, out, console.keys);
+    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
     case Mode::help: break;
   }
-  usage(out, console.keys);
+  usage(out, job.console.keys);
   return kExitSuccess;
 }
 
@@ -78,11 +87,16 @@ ExitStatus run(Args args, const Console& console) {
   }
   // Arguments the run cannot use are refused before any file is touched.
   const Decision decision = decide(args);
+  Settings settings;
+  const std::optional<SettingsError> settingsError = decision.checks() ? parseSettings(args, settings) : std::nullopt;
+  // Beside CSV and JSON the data stream stays parseable: messages go aside.
+  Output& messages = settings.format == Format::text ? out : console.err;
   const std::size_t o = checkArg("-o", args);
-  if (o != 0 && o + 1 == args.size()) return report(Failure::missingValue, out, "-o");
+  if (o != 0 && o + 1 == args.size()) return report(Failure::missingValue, messages, "-o");
   if (decision.takesValue() && decision.index + 1 == args.size()) {
-    return report(Failure::missingValue, out, decision.option);
+    return report(Failure::missingValue, messages, decision.option);
   }
+  if (settingsError) return report(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
   if (decision.mode == Mode::generate) {
@@ -91,24 +105,31 @@ ExitStatus run(Args args, const Console& console) {
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
     input.emplace(value, outputPath, console.stdinClosed);
-    if (const std::optional<Failure> refusal = input->refusal()) return report(*refusal, out);
+    if (const std::optional<Failure> refusal = input->refusal()) return report(*refusal, messages);
   }
 
   // The one place the output file is opened and closed. It is created even
   // when nothing is written to it.
   Output file;
-  if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, out));
-  ExitStatus status = dispatch(decision, value, input ? &*input : nullptr, file, console);
-  if (!file.close()) status = report(Failure::cannotWrite, out);
+  if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, messages));
+  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
+  ExitStatus status = dispatch(job);
+  if (!file.close()) status = report(Failure::cannotWrite, messages);
+  if (decision.checks()) {
+    if (settings.summary) writeSummary(job.tally, console.err);
+    if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
+  }
   return status;
 }
 
 int realMain(int argc, char** argv) {
   const sys::StandardState standard = sys::prepareStandardFiles();
   Output out(sys::kStdout);
+  Output err(sys::kStderr);
   if (standard.stdoutClosed) out.fail(EBADF);
   StdinKeys keys;
-  const ExitStatus status = run(sys::arguments(argc, argv), {out, keys, standard.stdinClosed});
+  const ExitStatus status = run(sys::arguments(argc, argv), {out, err, keys, standard.stdinClosed});
+  static_cast<void>(err.flush());
   if (!out.flush()) {
     // A reader that went away (`| head -1`) is no error worth a word.
     if (!sys::isBrokenPipe(out.error())) {

@@ -9,6 +9,10 @@ ExitStatus report(Failure failure, Output& messages, std::string_view option) {
       messages.write(option);
       messages.write(".\n");
       return kExitUsage;
+    case Failure::badFormat: messages.write("\nInvalid value for -format: use text, csv or json.\n"); return kExitUsage;
+    case Failure::badJobs:
+      messages.write("\nInvalid value for -j: use a number of threads from 1 to 1024.\n");
+      return kExitUsage;
     case Failure::badPattern: messages.write("\nInvalid pattern: use digits and * only.\n"); return kExitUsage;
     case Failure::unreachablePattern:
       messages.write("\nNo number can be generated from this pattern.\n");

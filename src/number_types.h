@@ -35,6 +35,9 @@ inline constexpr std::array<NumberType, 9> kNumberTypes{{
 /// The type whose batch keyword is exactly `keyword`, or nullptr.
 const NumberType* findByKeyword(std::string_view keyword) noexcept;
 
+/// The type whose batch keyword is `keyword` in any mix of cases, or nullptr.
+const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept;
+
 }  // namespace verinum
 
 #endif  // VERINUM_NUMBER_TYPES_H_

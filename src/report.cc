@@ -74,7 +74,7 @@ void TextReports::append(ByteBuffer& out, const Record& record) const {
 
 bool ReportSink::write(std::string_view bytes) {
   if (bytes.empty()) return console_.ok();
-  console_.write(bytes);
+  if (!quiet_) console_.write(bytes);
   if (lag_ && !started_) bytes.remove_prefix(1);
   started_ = true;
   file_.write(bytes);

@@ -10,19 +10,9 @@
 #include "byte_buffer.h"
 #include "number_types.h"
 #include "output.h"
+#include "record.h"
 
 namespace verinum {
-
-/// What checking one number found: a line of a batch file, or the number of
-/// a single-number run.
-struct Record {
-  std::uint64_t line = 0;            ///< 1-based input line; 0 for a single number.
-  std::string_view number;           ///< The number exactly as given.
-  std::string_view keyword;          ///< The type keyword as given.
-  bool hasKeyword = false;           ///< False for a batch line without a comma.
-  const NumberType* type = nullptr;  ///< Null when the keyword is unknown.
-  CheckResult result{Verdict::invalid};
-};
 
 /// Turns records into bytes. Every mode that reports writes through one of
 /// these, so a mode never knows which format it writes.
@@ -71,8 +61,9 @@ std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept
 /// Where report bytes go: the console, and the output file when it is open.
 class ReportSink {
  public:
-  ReportSink(const ReportWriter& writer, Output& console, Output& file)
-      : console_(console), file_(file), lag_(writer.fileLagsConsole()) {}
+  /// A quiet sink leaves the console out.
+  ReportSink(const ReportWriter& writer, Output& console, Output& file, bool quiet = false)
+      : console_(console), file_(file), lag_(writer.fileLagsConsole()), quiet_(quiet) {}
   /// Sends `bytes` to both; false once the console has failed.
   bool write(std::string_view bytes);
   /// Completes the file's bytes.
@@ -82,6 +73,7 @@ class ReportSink {
   Output& console_;
   Output& file_;
   bool lag_;
+  bool quiet_;
   bool started_ = false;
 };
 

@@ -1,21 +1,17 @@
 #include "single_mode.h"
 
+#include <string>
+
 namespace verinum {
 
-Record checkNumber(const NumberType& type, std::string_view number) noexcept {
-  Record record;
-  record.number = number;
-  record.keyword = type.keyword;
-  record.hasKeyword = true;
-  record.type = &type;
-  record.result = check(*type.rule, number);
-  return record;
-}
-
-ExitStatus runSingle(const NumberType& type, std::string_view number, const ReportWriter& writer, ReportSink& sink) {
+ExitStatus runSingle(const NumberType& type, std::string_view number, const CheckOptions& options,
+                     const ReportWriter& writer, ReportSink& sink, Tally& tally) {
+  std::string scratch;
+  const Record record = checkNumber(type, number, options, scratch);
+  tally.add(record);
   ByteBuffer report;
   writer.begin(report);
-  writer.append(report, checkNumber(type, number));
+  writer.append(report, record);
   sink.write(report.view());
   sink.finish();
   return kExitSuccess;

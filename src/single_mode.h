@@ -5,15 +5,16 @@
 
 #include "exit_status.h"
 #include "number_types.h"
+#include "record.h"
 #include "report.h"
+#include "tally.h"
 
 namespace verinum {
 
-/// The record of checking `number` as a `type` from the command line.
-Record checkNumber(const NumberType& type, std::string_view number) noexcept;
-
-/// Single-number mode: reports `number`, checked as a `type`, into `sink`.
-ExitStatus runSingle(const NumberType& type, std::string_view number, const ReportWriter& writer, ReportSink& sink);
+/// Single-number mode: reports `number`, checked as a `type`, into `sink`,
+/// and counts it in `tally`.
+ExitStatus runSingle(const NumberType& type, std::string_view number, const CheckOptions& options,
+                     const ReportWriter& writer, ReportSink& sink, Tally& tally);
 
 }  // namespace verinum
 

@@ -1,6 +1,8 @@
 #include "line_reader.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -65,6 +67,28 @@ TEST(LineReader, ReportsAReadError) {
   std::string_view line;
   EXPECT_FALSE(reader.next(line));
   EXPECT_EQ(reader.error(), EBADF);
+}
+
+TEST(LineReader, ReadErrorGivesNoFragmentOfALine) {
+  // A pseudo-terminal's master reads the bytes written to it and then fails
+  // with EIO once the other end is closed.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  const std::string bytes = "9780070635463,isbn13\n97800706";
+  ASSERT_EQ(write(slave, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(slave);
+  LineReader reader(master);
+  std::string_view line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "9780070635463,isbn13");
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_NE(reader.error(), 0);
+  close(master);
 }
 
 }  // namespace

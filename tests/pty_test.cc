@@ -1,7 +1,9 @@
 // The key pauses on a real terminal: a pseudo-terminal drives the binary.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,21 +26,91 @@ bool sameMode(const termios& a, const termios& b) {
 }
 
 // verinum on the slave side of a pseudo-terminal whose both ends the test keeps.
+// How the program starts besides its terminal.
+struct Start {
+  int stdoutFd = -1;          ///< When set, standard output goes here instead.
+  bool ignoreSigint = false;  ///< Started with SIGINT ignored, as under nohup.
+  /// Run under a job-control parent (as a shell runs it), so that Ctrl-Z can
+  /// stop it; its process id is then child_.
+  bool underShell = false;
+};
+
+[[noreturn]] void execVerinum(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(VERINUM_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(VERINUM_BINARY, argv.data());
+  _exit(127);
+}
+
+// What a job-control shell does: the program runs in a process group of its
+// own in the foreground; its stops are reported on `report` as "S", a byte on
+// `command` then brings it back to the foreground (`fg`), and its end ends the
+// shell with the same status.
+[[noreturn]] void actAsShell(const std::vector<std::string>& args, int report, int command) {
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execVerinum(args);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  if (write(report, &job, sizeof job) != sizeof job) _exit(126);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+    if (WIFSTOPPED(status)) {
+      char c = 0;
+      if (write(report, "S", 1) != 1 || read(command, &c, 1) != 1) _exit(126);
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(job, SIGCONT);
+      continue;
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
 class Terminal : public ::testing::Test {
  protected:
-  void start(const std::vector<std::string>& args) {
+  void start(const std::vector<std::string>& args, const Start& how = {}) {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    int report[2] = {-1, -1};
+    int command[2] = {-1, -1};
+    if (how.underShell) {
+      ASSERT_EQ(pipe(report), 0);
+      ASSERT_EQ(pipe(command), 0);
+    }
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);
       if (login_tty(dup(slave_)) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(VERINUM_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(VERINUM_BINARY, argv.data());
-      _exit(127);
+      if (how.stdoutFd >= 0) dup2(how.stdoutFd, STDOUT_FILENO);
+      if (how.ignoreSigint) signal(SIGINT, SIG_IGN);
+      if (how.underShell) {
+        close(report[0]);
+        close(command[1]);
+        actAsShell(args, report[1], command[0]);
+      }
+      execVerinum(args);
     }
+    if (how.underShell) {
+      close(report[1]);
+      close(command[0]);
+      shellReport_ = report[0];
+      shellCommand_ = command[1];
+      ASSERT_EQ(read(shellReport_, &child_, sizeof child_), static_cast<ssize_t>(sizeof child_));
+    }
+  }
+
+  // Whether the shell saw the program stop within a few seconds.
+  bool stopped() {
+    pollfd fd{shellReport_, POLLIN, 0};
+    char c = 0;
+    return poll(&fd, 1, 5000) == 1 && read(shellReport_, &c, 1) == 1 && c == 'S';
   }
 
   void TearDown() override {
@@ -48,6 +120,9 @@ class Terminal : public ::testing::Test {
     }
     close(master_);
     close(slave_);
+    if (shellReport_ >= 0) close(shellReport_);
+    if (shellCommand_ >= 0) close(shellCommand_);
+    shellReport_ = shellCommand_ = -1;
   }
 
   int occurrences(const std::string& text) const {
@@ -77,6 +152,9 @@ class Terminal : public ::testing::Test {
   }
 
   void press(char key) { ASSERT_EQ(write(master_, &key, 1), 1); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   int waitExit() {
     int status = 0;
@@ -96,6 +174,34 @@ class Terminal : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // Waits until the program has taken single-key mode again.
+  ::testing::AssertionResult backInSingleKeyMode() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!inSingleKeyMode()) {
+      if (std::chrono::steady_clock::now() > deadline) return ::testing::AssertionFailure() << "still in line mode";
+      usleep(10000);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Collects what is still to be shown once the program has ended.
+  void drain() {
+    char buf[4096];
+    for (pollfd fd{master_, POLLIN, 0}; poll(&fd, 1, 100) == 1;) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\r') shown_ += buf[i];
+      }
+    }
+  }
+
+  // Whether nothing more is shown for a moment.
+  bool quietFor(int ms) {
+    pollfd fd{master_, POLLIN, 0};
+    return poll(&fd, 1, ms) == 0;
+  }
+
   ::testing::AssertionResult modeRestored() {
     termios after{};
     tcgetattr(slave_, &after);
@@ -106,6 +212,9 @@ class Terminal : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t child_ = -1;  // the program itself, when run under a shell
+  int shellReport_ = -1;
+  int shellCommand_ = -1;
   termios before_{};
   std::string shown_;
 };
@@ -173,6 +282,97 @@ TEST_F(Terminal, PagingReadsOneKeyWithoutEchoOrEnter) {
     if (i % 10 == 9) want += "\n\n" + question;
   }
   EXPECT_EQ(shown_, want);  // no "y" or "n" echoed
+  EXPECT_TRUE(modeRestored());
+}
+
+std::string pagesOf(const std::string& pattern, int pages) {
+  Random rng;
+  std::string want = "\n\nShowing first 10 combinations...\n\n";
+  for (int i = 0; i < pages * 10; ++i) {
+    want += "\n" + createNumMod10(pattern, rng);
+    if (i % 10 == 9) want += "\n\nSee more combinations (Y/N)?\n\n";
+  }
+  return want;
+}
+
+TEST_F(Terminal, HelpSecondPageWaitsForTheKey) {
+  start({"-help"});
+  ASSERT_TRUE(waitFor("Press any key to continue..."));
+  EXPECT_TRUE(quietFor(300));
+  EXPECT_EQ(shown_, golden("help_first_page.txt"));
+  press(' ');
+  ASSERT_TRUE(waitFor("verinum@example.org.\n\n"));
+  EXPECT_EQ(shown_, golden("help.txt"));
+}
+
+TEST_F(Terminal, KeysTypedAheadAnswerTheNextPrompts) {
+  const std::string pattern = "5497*3922*29*233";
+  start({"-createNumMod10", pattern});
+  ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n"));
+  type("yyn");
+  const int status = waitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  drain();
+  EXPECT_EQ(shown_, pagesOf(pattern, 3));
+  EXPECT_TRUE(modeRestored());
+}
+
+TEST_F(Terminal, KeyOfSeveralBytesIsOneKeyAndLeavesNothingBehind) {
+  for (const std::string key : {"\x1b[A", "\x1b[15~", "\x1bOP", "\xc3\xa9"}) {
+    SCOPED_TRACE(key.substr(1));
+    shown_.clear();
+    start({"-createNumMod10", "7992739*713"});
+    ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n"));
+    type(key);
+    const int status = waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int pending = -1;
+    EXPECT_EQ(ioctl(slave_, FIONREAD, &pending), 0);
+    EXPECT_EQ(pending, 0);  // nothing left for the shell to read or echo
+    EXPECT_EQ(occurrences("See more"), 1);
+    TearDown();
+  }
+}
+
+TEST_F(Terminal, ReaderGoneAtThePromptRestoresTheMode) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);  // the program keeps only its standard output
+  start({"-createNumMod10", "5497*3922*29*233"}, {.stdoutFd = out[1]});
+  close(out[1]);
+  close(out[0]);  // as `| head -c1` would, before the page is flushed
+  const int status = waitExit();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE);
+  EXPECT_TRUE(modeRestored());
+}
+
+TEST_F(Terminal, InterruptIgnoredByTheParentStaysIgnored) {
+  start({"-createNumMod10", "7992739*713"}, {.ignoreSigint = true});
+  ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n"));
+  press('\x03');  // Ctrl-C
+  EXPECT_TRUE(quietFor(300));
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0);  // still running
+  ASSERT_TRUE(inSingleKeyMode());
+  press('n');
+  const int status = waitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(modeRestored());
+}
+
+TEST_F(Terminal, CtrlZRestoresTheModeAndContinuingTakesSingleKeysAgain) {
+  start({"-createNumMod10", "7992739*713"}, {.underShell = true});
+  ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n"));
+  ASSERT_TRUE(inSingleKeyMode());
+  press('\x1a');  // Ctrl-Z
+  ASSERT_TRUE(stopped());
+  EXPECT_TRUE(modeRestored());
+  ASSERT_EQ(write(shellCommand_, "f", 1), 1);  // fg
+  EXPECT_TRUE(backInSingleKeyMode());
+  press('y');
+  ASSERT_TRUE(waitFor("See more combinations (Y/N)?\n\n", 2));
+  press('n');
+  const int status = waitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(occurrences("y"), 0);  // the key was not echoed
   EXPECT_TRUE(modeRestored());
 }
 

@@ -14,7 +14,8 @@ const NumberType& typeOf(std::string_view keyword) { return *findByKeyword(keywo
 
 std::string report(std::string_view keyword, ReportMode mode, std::string_view number) {
   ByteBuffer out;
-  TextReports(mode).append(out, checkNumber(typeOf(keyword), number));
+  std::string scratch;
+  TextReports(mode).append(out, checkNumber(typeOf(keyword), number, {}, scratch));
   return std::string(out.view().substr(1));  // the report, without the console's newline
 }
 

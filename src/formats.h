@@ -1,0 +1,52 @@
+// The machine-readable report formats: CSV (RFC 4180) and JSON Lines.
+#ifndef VERINUM_FORMATS_H_
+#define VERINUM_FORMATS_H_
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "report.h"
+#include "settings.h"
+
+namespace verinum {
+
+/// The writer of `format`; text reports take the templates of `mode`.
+std::unique_ptr<ReportWriter> makeWriter(Format format, ReportMode mode);
+
+/// The check character that belongs at the check position of the number as
+/// checked, as it would appear there ('0'..'9', or 'X' for ten): known when
+/// the length is right and the characters before it are all digits.
+std::optional<char> expectedCharacter(const Record& record) noexcept;
+
+/// The name of a record's outcome in records: valid, invalid, invalid_length,
+/// checksum or unknown_type.
+std::string_view verdictName(const Record& record) noexcept;
+
+/// Appends `field` as one CSV field: quoted, with its quotes doubled, exactly
+/// when it holds a comma, a quote, a carriage return or a line feed.
+void appendCsvField(ByteBuffer& out, std::string_view field);
+
+/// Appends `bytes` as a JSON string. Valid UTF-8 is kept as it is, but for
+/// the quote, the backslash and control characters, which are escaped; each
+/// byte that is not part of valid UTF-8 is written as the escape of the lone
+/// surrogate U+DC00 plus the byte (\udc80 to \udcff), so the original bytes
+/// can always be recovered.
+void appendJsonString(ByteBuffer& out, std::string_view bytes);
+
+/// One CSV record per line after a header line; lines end in CRLF.
+class CsvReports final : public ReportWriter {
+ public:
+  void begin(ByteBuffer& out) const override;
+  void append(ByteBuffer& out, const Record& record) const override;
+};
+
+/// One JSON object per line (JSON Lines); lines end in LF.
+class JsonReports final : public ReportWriter {
+ public:
+  void append(ByteBuffer& out, const Record& record) const override;
+};
+
+}  // namespace verinum
+
+#endif  // VERINUM_FORMATS_H_

@@ -1,0 +1,41 @@
+#ifndef VERINUM_RECORD_H_
+#define VERINUM_RECORD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "number_types.h"
+
+namespace verinum {
+
+/// What checking one number found: a line of a batch file, or the number of
+/// a single-number run.
+struct Record {
+  std::uint64_t line = 0;            ///< 1-based input line; 0 for a single number.
+  std::string_view number;           ///< The number exactly as given.
+  std::string_view checked;          ///< The number as checked (see CheckOptions).
+  std::string_view keyword;          ///< The type keyword as given.
+  bool hasKeyword = false;           ///< False for a batch line without a comma.
+  const NumberType* type = nullptr;  ///< Null when the keyword is unknown.
+  CheckResult result{Verdict::invalid};
+};
+
+/// How numbers and keywords are read before they are checked.
+struct CheckOptions {
+  /// Blanks, tabs and hyphens in a number are dropped, blanks and tabs around
+  /// a keyword too, and keywords match whatever their case.
+  bool compact = false;
+};
+
+/// The record of `number` checked as `type`; `scratch` holds the compacted
+/// number, when there is one, for the record's lifetime.
+Record checkNumber(const NumberType& type, std::string_view number, const CheckOptions& options, std::string& scratch);
+
+/// The record of batch line `line`, number `lineNumber` (from 1): the number
+/// before the first comma, the keyword after it.
+Record checkLine(std::string_view line, std::uint64_t lineNumber, const CheckOptions& options, std::string& scratch);
+
+}  // namespace verinum
+
+#endif  // VERINUM_RECORD_H_

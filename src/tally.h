@@ -1,0 +1,75 @@
+#ifndef VERINUM_TALLY_H_
+#define VERINUM_TALLY_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "number_types.h"
+#include "report.h"
+
+namespace verinum {
+
+/// The outcome of one record, as records and summaries name it.
+enum class Outcome : std::uint8_t { valid, invalid, invalidLength, checksum, unknownType };
+inline constexpr std::size_t kOutcomeCount = 5;
+
+[[nodiscard]] inline Outcome outcomeOf(const Record& record) noexcept {
+  if (record.type == nullptr) return Outcome::unknownType;
+  switch (record.result.verdict) {
+    case Verdict::valid: return Outcome::valid;
+    case Verdict::invalid: return Outcome::invalid;
+    case Verdict::badLength: return Outcome::invalidLength;
+    case Verdict::checksum: return Outcome::checksum;
+  }
+  return Outcome::invalid;
+}
+
+/// Counts of outcomes per type. Tallies of parts of a run add up to the
+/// tally of the whole run.
+class Tally {
+ public:
+  void add(const Record& record) noexcept {
+    const std::size_t row = record.type == nullptr ? kNumberTypes.size() : typeIndex(*record.type);
+    ++counts_[row][static_cast<std::size_t>(outcomeOf(record))];
+  }
+  void merge(const Tally& other) noexcept {
+    for (std::size_t t = 0; t < counts_.size(); ++t) {
+      for (std::size_t o = 0; o < kOutcomeCount; ++o) counts_[t][o] += other.counts_[t][o];
+    }
+  }
+  /// Records of `type` with `outcome`.
+  [[nodiscard]] std::uint64_t count(const NumberType& type, Outcome outcome) const noexcept {
+    return counts_[typeIndex(type)][static_cast<std::size_t>(outcome)];
+  }
+  /// Records of every type (and of none) with `outcome`.
+  [[nodiscard]] std::uint64_t total(Outcome outcome) const noexcept {
+    std::uint64_t sum = 0;
+    for (const auto& row : counts_) sum += row[static_cast<std::size_t>(outcome)];
+    return sum;
+  }
+  [[nodiscard]] std::uint64_t total() const noexcept {
+    std::uint64_t sum = 0;
+    for (const auto& row : counts_) {
+      for (const std::uint64_t n : row) sum += n;
+    }
+    return sum;
+  }
+  /// Whether any record of `type` was seen.
+  [[nodiscard]] bool seen(const NumberType& type) const noexcept {
+    for (const std::uint64_t n : counts_[typeIndex(type)]) {
+      if (n != 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::size_t typeIndex(const NumberType& type) noexcept {
+    return static_cast<std::size_t>(&type - kNumberTypes.data());
+  }
+  std::array<std::array<std::uint64_t, kOutcomeCount>, kNumberTypes.size() + 1> counts_{};
+};
+
+}  // namespace verinum
+
+#endif  // VERINUM_TALLY_H_

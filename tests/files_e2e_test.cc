@@ -1,0 +1,75 @@
+// Input and output files that could block, vanish or be lost: the refusals
+// come before anything is opened, and large reports arrive whole.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e.h"
+
+namespace verinum::test {
+namespace {
+
+using Files = E2e;
+
+TEST_F(Files, FifoNamedAsInputAndOutputIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(dir_.file("f").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("f", dir_.file("link").c_str()), 0);
+  for (const std::string output : {"f", "./f", "link"}) {
+    const RunResult r = run({"-i", "f", "-o", output}, {.timeoutSeconds = 5});
+    EXPECT_FALSE(r.timedOut) << output;
+    EXPECT_EQ(r.out, "\nInput and output file are the same.\n");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+TEST_F(Files, NullDeviceMayBeBoth) {
+  const RunResult r = run({"-i", "/dev/null", "-o", "/dev/null"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Files, MissingInputNamedAsOutputLeavesNoFileBehind) {
+  ASSERT_EQ(mkdir(dir_.file("sub").c_str(), 0755), 0);
+  for (const auto& [input, output] : {std::pair{"nx.txt", "nx.txt"}, {"nx.txt", "./nx.txt"}, {"sub/nx", "sub//nx"}}) {
+    const RunResult r = run({"-i", input, "-o", output});
+    EXPECT_EQ(r.out, "\nUnable to open file.\n") << input << " " << output;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir_.exists(output));
+  }
+  // A different missing input still leaves the output created, and empty.
+  const RunResult r = run({"-i", "nx.txt", "-o", "out.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(dir_.exists("out.txt"));
+}
+
+TEST_F(Files, ClosedStandardInputCannotBeOpened) {
+  const RunResult r = run({"-i", "-", "-o", "out.txt"}, {.closeStdin = true});
+  EXPECT_EQ(r.out, "\nUnable to open file.\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(dir_.read("out.txt"), "");
+}
+
+TEST_F(Files, ReportsLargerThanAnyBufferReachConsoleAndFileWhole) {
+  // 40,000 reports of about 45 bytes (1.8 MB) and one line of 600,000 bytes,
+  // past the 256 KiB buffers of both outputs.
+  std::string input;
+  std::string console;
+  for (int i = 0; i < 20000; ++i) {
+    input += "9780070635463,isbn13\n5434872912349929,bankcrd\n";
+    console += "\n\n9780070635463 (ISBN-13) - VALID\n\n5434872912349929 (BANK CARD) - INVALID";
+  }
+  const std::string longNumber(600000, '8');
+  input += longNumber + ",isbn13\r\n";
+  console += "\n\n" + longNumber + " (ISBN-13) - INVALID LENGTH";
+  input += "978007063546*,isbn13";
+  console += "\n\n978007063546* (ISBN-13): checksum => 3\n";
+  dir_.write("in.txt", input);
+  const RunResult r = run({"-i", "in.txt", "-o", "out.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == console) << "console differs; sizes " << r.out.size() << " and " << console.size();
+  EXPECT_TRUE(dir_.read("out.txt") == console.substr(1) + "\n") << "file differs";
+}
+
+}  // namespace
+}  // namespace verinum::test

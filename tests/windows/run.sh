@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine: the end-to-end tests that need no
-# terminal and no POSIX-only fixture, then the differential run against the
-# Linux build.
+# terminal (all suites but Terminal) and no POSIX-only fixture, then the
+# differential run against the Linux build.
 #
 #   tests/windows/run.sh LINUX_TEST_BUILD WINDOWS_BUILD
 #
@@ -18,8 +18,7 @@ exe=$(cd "$2" && pwd)/verinum.exe
 
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
-prefix_made_here=$([[ $WINEPREFIX == */verinum-wine-* ]] && echo yes || echo no)
-trap 'wine_stop; [[ $prefix_made_here == yes ]] && rm -rf "$WINEPREFIX"' EXIT
+trap wine_stop EXIT
 start=$SECONDS
 wine_start
 # The first run of a program in a fresh prefix does its own set-up: done
@@ -36,14 +35,20 @@ echo "wine prefix ready in $((SECONDS - start)) s"
 #   UnreadableInput: it runs the program as another user, and Wine will not
 #     start in a prefix that user does not own;
 #   FifoThatEndsEarly: Windows has no FIFOs, and Wine opens a Unix one
-#     without waiting for its writer.
+#     without waiting for its writer;
+#   ClosedStandardInputCannotBeOpened: Wine gives a program started with
+#     descriptor 0 closed a handle of its own (reads fail), where Windows
+#     gives none.
 excluded=(
   Cli.LongArgumentGetsItsWholeReport
   Batch.ReaderThatGoesAwayEndsTheRunQuietly
   Batch.UnreadableInput
   Batch.FifoThatEndsEarly
+  Files.ClosedStandardInputCannotBeOpened
 )
-filter="Cli.*:Batch.*:Generate.*-$(IFS=:; echo "${excluded[*]}")"
+# Terminal.* drives a pseudo-terminal, which a Windows program cannot have.
+# The in-process unit tests run too: they are quick and do not care.
+filter="-Terminal.*:$(IFS=:; echo "${excluded[*]}")"
 echo "== end-to-end tests against verinum.exe"
 VERINUM_TEST_BINARY="$here/wine-verinum" VERINUM_EXE="$exe" \
   "$linux/tests/verinum_tests" --gtest_brief=1 --gtest_filter="$filter"

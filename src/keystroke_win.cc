@@ -116,6 +116,7 @@ std::optional<char> readByte() {
 std::optional<char> StdinKeys::readKey(Output& console) {
   // On a console the mode changes before the prompt shows, so a key pressed
   // as soon as it appears is not echoed.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime gives handles as integers.
   const auto input = reinterpret_cast<HANDLE>(_get_osfhandle(sys::kStdin));
   DWORD mode = 0;
   if (!GetConsoleMode(input, &mode)) return console.flush() ? readByte() : std::nullopt;

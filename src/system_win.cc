@@ -77,7 +77,10 @@ std::string narrow(std::wstring_view wide) {
   return utf8;
 }
 
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE handleOf(int fd) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime gives handles as integers.
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 // A standard descriptor of a program started without that handle has none,
 // or the C runtime's mark -2 for it.
@@ -196,8 +199,8 @@ ConsoleWriter consoleOut[2];  // standard output and standard error
 std::optional<FileId> identify(const char* path) noexcept {
   // No access but to attributes: a file that cannot be read is identified
   // too, and opening it does not block or change it.
-  const HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     fail(GetLastError());
     return std::nullopt;
@@ -247,7 +250,7 @@ int openForWriting(const char* path) noexcept {
 }
 
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
-  const HANDLE h = handleOf(fd);
+  HANDLE h = handleOf(fd);
   if (fd == kStdin && isConsole(h)) return consoleIn.read(h, buffer, size);
   DWORD n = 0;
   if (ReadFile(h, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n, nullptr)) return n;
@@ -258,7 +261,7 @@ std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
 }
 
 std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept {
-  const HANDLE h = handleOf(fd);
+  HANDLE h = handleOf(fd);
   if ((fd == kStdout || fd == kStderr) && isConsole(h)) {
     const std::string_view part(bytes, std::min(size, kMaxTransfer));
     return consoleOut[fd - kStdout].write(h, part) ? static_cast<std::ptrdiff_t>(part.size()) : -1;
@@ -289,9 +292,11 @@ std::span<const char* const> arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv, static_cast<std::size_t>(argc)};
+  texts.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) texts.push_back(narrow(wide[i]));
   LocalFree(static_cast<HLOCAL>(wide));
-  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  pointers.resize(texts.size());
+  std::transform(texts.begin(), texts.end(), pointers.begin(), [](const std::string& text) { return text.c_str(); });
   return pointers;
 }
 

@@ -15,10 +15,11 @@ if [[ -z ${WINEPREFIX:-} ]]; then
 fi
 export WINEPREFIX
 WINE=${WINE:-$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)}
-export WINE
+WINESERVER=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver64)}
+export WINE WINESERVER
 
 wine_start() {
-  wineserver -p
+  "$WINESERVER" -p
   if ! timeout "${VERINUM_WINE_BOOT_SECONDS:-300}" "$WINE" wineboot -i >/dev/null 2>&1; then
     echo "wine: the prefix $WINEPREFIX did not start within ${VERINUM_WINE_BOOT_SECONDS:-300} s" >&2
     return 1
@@ -26,6 +27,6 @@ wine_start() {
 }
 
 wine_stop() {
-  wineserver -k 2>/dev/null || true
+  "$WINESERVER" -k 2>/dev/null || true
   if [[ -n $wine_scratch ]]; then rm -rf "$wine_scratch"; fi
 }

@@ -55,3 +55,6 @@ VERINUM_TEST_BINARY="$here/wine-verinum" VERINUM_EXE="$exe" \
 
 echo "== differential run: verinum.exe against the Linux build"
 python3 "$here/differential.py" "$linux/verinum" "$exe"
+
+echo "== keys at a Windows console (Wine's, on a pseudo-terminal)"
+python3 "$here/console_test.py" "$exe"

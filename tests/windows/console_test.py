@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Keys at the console: verinum.exe under Wine on a pseudo-terminal, which
+Wine turns into a Windows console (key records, console modes), so that the
+console path of the key reader runs, not the one for pipes.
+
+    console_test.py WINDOWS_EXE
+
+Each case waits for a prompt, types keys, and checks how many prompts were
+shown, that no key was echoed and the exit status. Wine, WINEPREFIX and
+WINEDEBUG come from the environment (tests/windows/wine-env.sh).
+"""
+import os
+import pty
+import re
+import select
+import signal
+import sys
+import time
+
+PAGING = ["-createNumMod10", "5497*3922*29*233"]
+PAGE_PROMPT = b"See more combinations (Y/N)?"
+HELP_PROMPT = b"Press any key to continue..."
+DEADLINE = 30  # seconds for a prompt to show or the program to end
+
+# name, arguments, prompt, keys typed after each prompt, prompts wanted, status
+CASES = [
+    ("y takes a page without Enter, n stops", PAGING, PAGE_PROMPT, [b"y", b"n"], 2, 0),
+    ("Y too", PAGING, PAGE_PROMPT, [b"Y", b"x"], 2, 0),
+    ("an arrow (three bytes on the terminal) is one key", PAGING, PAGE_PROMPT, [b"\x1b[A", b"y", b"n"], 1, 0),
+    ("keys typed ahead answer the next prompts", PAGING, PAGE_PROMPT, [b"yyn"], 3, 0),
+    ("a two-byte character is one key", PAGING, PAGE_PROMPT, ["é".encode(), b"y"], 1, 0),
+    ("the help screen's pause takes any key", [], HELP_PROMPT, [b"q"], 1, 1),
+    # Windows ends the run with status 0xC000013A, Wine with 0: not compared.
+    ("Ctrl-C during the wait ends the run", PAGING, PAGE_PROMPT, [b"\x03"], 1, None),
+]
+
+ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def run_case(exe, args, prompt, keys):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvp(os.environ.get("WINE", "wine"), ["wine", exe] + args)
+    out = b""
+    status = None
+    typed_at = []  # where the output stood when each key was typed
+
+    def pump_until(done):
+        nonlocal out, status
+        deadline = time.time() + DEADLINE
+        while not done() and status is None and time.time() < deadline:
+            out += read_some(fd)
+            ended, wstatus = os.waitpid(pid, os.WNOHANG)
+            if ended:
+                status = os.waitstatus_to_exitcode(wstatus)
+                out += read_some(fd)
+
+    try:
+        for i, key in enumerate(keys):
+            pump_until(lambda: out.count(prompt) > i)
+            if out.count(prompt) <= i:
+                break  # the program ended, or never asked again
+            # Wine's console on a terminal echoes keys that come within
+            # moments of a WriteConsoleW (seen with a probe of a few lines);
+            # Windows' console echoes only while it reads a line. So the key
+            # comes a little after the prompt, as a person's would.
+            time.sleep(0.5)
+            typed_at.append(len(out))
+            os.write(fd, key)
+        pump_until(lambda: False)
+    finally:
+        if status is None:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(fd)
+    return out, status, typed_at
+
+
+def first_shown(output):
+    """The first byte the console shows, past cursor moves and line ends."""
+    shown = ESCAPE.sub(b"", output).lstrip(b"\r\n")
+    return shown[:1]
+
+
+def read_some(fd):
+    ready, _, _ = select.select([fd], [], [], 0.05)
+    if not ready:
+        return b""
+    try:
+        return os.read(fd, 65536)
+    except OSError:  # the terminal's other side has closed
+        return b""
+
+
+def main():
+    exe = os.path.abspath(sys.argv[1])
+    failed = 0
+    for name, args, prompt, keys, prompts, want_status in CASES:
+        out, status, typed_at = run_case(exe, args, prompt, keys)
+        problems = []
+        if out.count(prompt) != prompts:
+            problems.append(f"{out.count(prompt)} prompts, want {prompts}")
+        if status is None:
+            problems.append("still running")
+        elif want_status is not None and status != want_status:
+            problems.append(f"status {status}, want {want_status}")
+        # The program shows only digits and fixed text after a prompt: a key
+        # that shows first after being typed was echoed.
+        for key, at in zip(keys, typed_at):
+            if key[:1].isalpha() and first_shown(out[at:]) == key[:1]:
+                problems.append(f"key {key!r} echoed")
+        print(("FAILED " if problems else "ok     ") + name + ("" if not problems else ": " + "; ".join(problems)))
+        failed += bool(problems)
+    print(f"{len(CASES)} console cases, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -30,8 +30,8 @@ echo "wine prefix ready in $((SECONDS - start)) s"
 #   LongArgumentGetsItsWholeReport: a Windows command line holds at most
 #     32767 characters, and the test passes an argument of 100000;
 #   ReaderThatGoesAwayEndsTheRunQuietly: it expects death by SIGPIPE, which
-#     Windows does not have; the .exe ends as the Linux build does with
-#     SIGPIPE ignored (status 2, nothing on standard error), checked by hand;
+#     Windows does not have; the differential run checks that the .exe ends
+#     as the Linux build does with SIGPIPE ignored (status 2, no message);
 #   UnreadableInput: it runs the program as another user, and Wine will not
 #     start in a prefix that user does not own;
 #   FifoThatEndsEarly: Windows has no FIFOs, and Wine opens a Unix one

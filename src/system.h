@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace verinum::sys {
 
@@ -52,6 +53,39 @@ std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept;
 
 /// Writes up to `size` bytes, as write(2) does; interruptions are retried.
 std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept;
+
+/// A read-only view of the whole of a regular file, for readers that take
+/// their input at once (such as one that splits it among threads); it stays
+/// valid after the descriptor is closed, until the view goes. A file cut
+/// short by another program while mapped ends this one (SIGBUS on POSIX, an
+/// access violation on Windows) when the lost part is read.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr; }
+  MappedFile& operator=(MappedFile&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  [[nodiscard]] std::string_view bytes() const noexcept { return {data_, data_ != nullptr ? size_ : 0}; }
+
+ private:
+  friend std::optional<MappedFile> mapForReading(int fd) noexcept;
+  MappedFile(const char* data, std::size_t size) : data_(data), size_(size) {}
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+/// Maps the regular file open on `fd`. Nullopt when it is no regular file
+/// (a pipe, a console, a device), is empty, or cannot be mapped (too large
+/// for the address space, out of resources): then it is read in the plain
+/// way, with readSome(), which serves every input.
+std::optional<MappedFile> mapForReading(int fd) noexcept;
 
 /// Closes `fd`; false with lastError() set when the close reports a failure.
 bool closeFile(int fd) noexcept;

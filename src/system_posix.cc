@@ -1,5 +1,6 @@
 // The operating system on POSIX.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,19 @@ std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept {
     const ssize_t n = ::write(fd, bytes, size);
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+}
+
+std::optional<MappedFile> mapForReading(int fd) noexcept {
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (data == MAP_FAILED) return std::nullopt;
+  return MappedFile(static_cast<const char*>(data), size);
 }
 
 bool closeFile(int fd) noexcept {

@@ -271,6 +271,23 @@ std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept {
   return fail(GetLastError());
 }
 
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) UnmapViewOfFile(data_);
+}
+
+std::optional<MappedFile> mapForReading(int fd) noexcept {
+  HANDLE h = handleOf(fd);
+  LARGE_INTEGER size = {};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart <= 0) return std::nullopt;
+  // The view keeps the mapping alive once its handle is closed.
+  HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return std::nullopt;
+  const void* data = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  CloseHandle(mapping);
+  if (data == nullptr) return std::nullopt;
+  return MappedFile(static_cast<const char*>(data), static_cast<std::size_t>(size.QuadPart));
+}
+
 bool closeFile(int fd) noexcept {
   if (_close(fd) == 0) return true;
   lastError_ = errno;

@@ -142,6 +142,15 @@ def corpus():
     for pattern in ["12a*", "", "9", "*9", "99999999999"]:
         cases.append(Case(f"generate refused {pattern!r}", ["-createNumMod10", pattern, "-o", "gen.txt"]))
 
+    # Record formats and their companions, on the same hostile file and on
+    # single numbers.
+    for extra in [["-format", "csv"], ["-format", "json"], ["-format", "text"], ["-summary"], ["-strict"],
+                  ["-q"], ["-compact"], ["-format", "json", "-compact", "-summary", "-strict"], ["-format", "xml"],
+                  ["-format"]]:
+        cases.append(Case(f"batch {' '.join(extra)}", ["-i", "in.txt", "-o", "out.txt"] + extra,
+                          files={"in.txt": batch}))
+        cases.append(Case(f"single {' '.join(extra)}", ["-isbn13", "978-0070635463", "-o", "out.txt"] + extra))
+
     cases += [
         Case("help, key on standard input", [], stdin=b"x"),
         Case("help, end of standard input", []),

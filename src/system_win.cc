@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,7 +88,7 @@ HANDLE handleOf(int fd) {
 // A standard descriptor of a program started without that handle has none,
 // or the C runtime's mark -2 for it.
 bool hasHandle(int fd) {
-  const intptr_t raw = _get_osfhandle(fd);
+  const std::intptr_t raw = _get_osfhandle(fd);
   return raw != 0 && raw != -1 && raw != -2;
 }
 
@@ -99,7 +102,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // A descriptor for `handle`, which it then owns; -1 when none is free.
 int adopt(HANDLE handle, int flags) {
   if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
     lastError_ = EMFILE;

@@ -22,8 +22,12 @@ PAGE_PROMPT = b"See more combinations (Y/N)?"
 HELP_PROMPT = b"Press any key to continue..."
 DEADLINE = 30  # seconds for a prompt to show or the program to end
 
-# name, arguments, prompt, keys typed after each prompt, prompts wanted, status
+# name, arguments, prompt (or text shown), keys typed after each prompt,
+# prompts wanted, status
 CASES = [
+    # Shown in UTF-16, so the console shows it whatever its code page; the
+    # bytes themselves would show as "Ã©".
+    ("a number in UTF-8 shows as itself", ["-bankcrd", "é4111"], "é4111 (BANK CARD) - INVALID".encode(), [], 1, 0),
     ("y takes a page without Enter, n stops", PAGING, PAGE_PROMPT, [b"y", b"n"], 2, 0),
     ("Y too", PAGING, PAGE_PROMPT, [b"Y", b"x"], 2, 0),
     ("an arrow (three bytes on the terminal) is one key", PAGING, PAGE_PROMPT, [b"\x1b[A", b"y", b"n"], 1, 0),

@@ -70,7 +70,7 @@ char* putEscape(char* to, unsigned code) {
 }
 
 char* put(char* to, std::string_view bytes) {
-  std::memcpy(to, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());  // an empty view may hold no pointer
   return to + bytes.size();
 }
 
@@ -131,7 +131,7 @@ inline std::uint64_t load8(const char* p) {
 
 constexpr std::array<bool, 256> kQuoted = [] {
   std::array<bool, 256> quoted{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+  for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
   return quoted;
 }();
 

@@ -1,24 +1,15 @@
 // Prints the type table for the completion scripts: one line per type, its
 // option, batch keyword and label separated by tabs, in the table's order.
 #include <cstdio>
-#include <string_view>
+#include <string>
 
 #include "number_types.h"
 
-namespace {
-
-void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-}  // namespace
-
 int main() {
+  std::string words;
   for (const verinum::NumberType& type : verinum::kNumberTypes) {
-    put(type.option);
-    put("\t");
-    put(type.keyword);
-    put("\t");
-    put(type.label);
-    put("\n");
+    words.append(type.option).append("\t").append(type.keyword).append("\t").append(type.label).append("\n");
   }
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+  const bool written = std::fwrite(words.data(), 1, words.size(), stdout) == words.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #   tests/completion_test.sh bash|bash-completion|zsh|fish COMPLETION_DIR OPTIONS_TXT
 # bash runs the script alone, bash-completion with bash-completion loaded
 # first (so that _filedir completes file names). Exits 77 (skipped) when the
-# shell, or bash-completion, is not installed.
+# shell, bash-completion, or python3 (for bash and zsh) is not installed.
 set -u
 shell=$1
 completions=$(realpath "$2")
@@ -18,6 +18,10 @@ case $shell in
   zsh | fish) command -v "$shell" >/dev/null || { echo "$shell is not installed"; exit 77; } ;;
   *) echo "unknown shell $shell"; exit 2 ;;
 esac
+if [[ $shell != fish ]] && ! command -v python3 >/dev/null; then
+  echo "python3 is not installed (it types into the shell)"
+  exit 77
+fi
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "verinum/export.h"
+
 namespace verinum {
 
 /// Result codes of the validators. Any other value a validator returns is the
@@ -22,10 +24,10 @@ inline constexpr int CHECK_BAD_LENGTH = -1;
 inline constexpr char kQueryMarker = '*';
 
 /// "0".."9" give 0..9; every other character gives -1.
-int char2int(char c) noexcept;
+VERINUM_API int char2int(char c) noexcept;
 
 /// 0..9 give "0".."9"; every other value gives the NUL character.
-char int2char(int value) noexcept;
+VERINUM_API char int2char(int value) noexcept;
 
 /// What a check found, with the check value when the number was a query.
 enum class Verdict { valid, invalid, badLength, checksum };
@@ -53,57 +55,57 @@ struct CheckRule {
 /// where queries are answered, is invalid (so is an empty number); a query
 /// gives its check value; otherwise the check character decides valid or
 /// invalid.
-CheckResult check(const CheckRule& rule, std::string_view number) noexcept;
+VERINUM_API CheckResult check(const CheckRule& rule, std::string_view number) noexcept;
 
 /// The int form of a result: CHECK_VALID, CHECK_INVALID, CHECK_BAD_LENGTH or
 /// the check value of a query (which can itself be 0 or 10).
-int toCode(CheckResult result) noexcept;
+VERINUM_API int toCode(CheckResult result) noexcept;
 
 /// The rules of the nine number types.
-extern const CheckRule kBankCardRule;  ///< Luhn, any length, no query.
-extern const CheckRule kImeiRule;      ///< Luhn, 15, no query.
-extern const CheckRule kIsbn10Rule;    ///< Weights 1..9, mod 11, X = 10.
-extern const CheckRule kIssnRule;      ///< Weights 8..2, mod 11, X = 10.
-extern const CheckRule kIsbn13Rule;    ///< Weights 1,3,..., mod 10.
-extern const CheckRule kEanRule;       ///< Same computation as ISBN-13.
-extern const CheckRule kUpcARule;      ///< Weights 3,1,..., mod 10.
-extern const CheckRule kUspsmoRule;    ///< Digit sum mod 9.
-extern const CheckRule kRoutingRule;   ///< Weights 7,3,9, mod 10.
+extern VERINUM_API const CheckRule kBankCardRule;  ///< Luhn, any length, no query.
+extern VERINUM_API const CheckRule kImeiRule;      ///< Luhn, 15, no query.
+extern VERINUM_API const CheckRule kIsbn10Rule;    ///< Weights 1..9, mod 11, X = 10.
+extern VERINUM_API const CheckRule kIssnRule;      ///< Weights 8..2, mod 11, X = 10.
+extern VERINUM_API const CheckRule kIsbn13Rule;    ///< Weights 1,3,..., mod 10.
+extern VERINUM_API const CheckRule kEanRule;       ///< Same computation as ISBN-13.
+extern VERINUM_API const CheckRule kUpcARule;      ///< Weights 3,1,..., mod 10.
+extern VERINUM_API const CheckRule kUspsmoRule;    ///< Digit sum mod 9.
+extern VERINUM_API const CheckRule kRoutingRule;   ///< Weights 7,3,9, mod 10.
 
 /// The validators, one per number type, returning the int form of check().
-int ibm_mod10(std::string_view number) noexcept;
-int imei(std::string_view number) noexcept;
-int isbn_10(std::string_view number) noexcept;
-int issn(std::string_view number) noexcept;
-int isbn_13(std::string_view number) noexcept;
-int ean(std::string_view number) noexcept;
-int upc_a(std::string_view number) noexcept;
-int uspsmo(std::string_view number) noexcept;
-int routing(std::string_view number) noexcept;
+VERINUM_API int ibm_mod10(std::string_view number) noexcept;
+VERINUM_API int imei(std::string_view number) noexcept;
+VERINUM_API int isbn_10(std::string_view number) noexcept;
+VERINUM_API int issn(std::string_view number) noexcept;
+VERINUM_API int isbn_13(std::string_view number) noexcept;
+VERINUM_API int ean(std::string_view number) noexcept;
+VERINUM_API int upc_a(std::string_view number) noexcept;
+VERINUM_API int uspsmo(std::string_view number) noexcept;
+VERINUM_API int routing(std::string_view number) noexcept;
 
 /// The Luhn check value of `number` with its last character ignored; a
 /// non-digit counts as -1. For digit strings the result is 0..9.
-int ibm_mod10_checksum(std::string_view number) noexcept;
+VERINUM_API int ibm_mod10_checksum(std::string_view number) noexcept;
 
 /// The random source of the generator. Each draw takes its next raw output.
 using Random = std::mt19937;
 
 /// Replaces every `*` before the last position of `number` with a digit drawn
 /// as rng() % 9 (so never "9"), one draw each, left to right.
-void completeNumber(std::string& number, Random& rng);
+VERINUM_API void completeNumber(std::string& number, Random& rng);
 
 /// Whether generation from `pattern` can succeed: the pattern is non-empty, of
 /// digits and `*` only, and, when its last character is a fixed digit, some
 /// completion of its wildcards by the digits 0..8 has that check digit.
 /// Decided without drawing.
 enum class PatternError { none, badCharacters, unreachable };
-PatternError checkPattern(std::string_view pattern) noexcept;
+VERINUM_API PatternError checkPattern(std::string_view pattern) noexcept;
 
 /// Completes `pattern` into a Luhn-valid number. A trailing `*` receives the
 /// computed check digit after one round of draws; a fixed last digit is kept
 /// and the wildcards are drawn again until it fits. Returns an empty string,
 /// drawing nothing, when checkPattern(pattern) reports an error.
-std::string createNumMod10(std::string_view pattern, Random& rng);
+VERINUM_API std::string createNumMod10(std::string_view pattern, Random& rng);
 
 }  // namespace verinum
 

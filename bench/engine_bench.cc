@@ -5,25 +5,26 @@
 
 #include "number_types.h"
 #include "report.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 namespace {
 
 void BM_Validate(benchmark::State& state) {
   const NumberType& type = kNumberTypes[static_cast<std::size_t>(state.range(0))];
-  const std::string number(type.rule->length == 0 ? 16 : type.rule->length, '7');
-  for (auto _ : state) benchmark::DoNotOptimize(check(*type.rule, number));
+  std::string number(16, '7');  // a bank card: 16 digits; the others: their own length
+  while (check(type.type, number).verdict == Verdict::badLength) number.pop_back();
+  for (auto _ : state) benchmark::DoNotOptimize(check(type.type, number));
   state.SetLabel(std::string(type.keyword));
 }
-BENCHMARK(BM_Validate)->DenseRange(0, 8);
+BENCHMARK(BM_Validate)->DenseRange(0, static_cast<int>(kTypeCount) - 1);
 
 void BM_BatchReport(benchmark::State& state) {
   const NumberType& type = kNumberTypes[4];
   std::string out;
   for (auto _ : state) {
     out.clear();
-    appendReport(out, type, ReportMode::batch, "9780070635463", check(*type.rule, "9780070635463"));
+    appendReport(out, type, ReportMode::batch, "9780070635463", check(type.type, "9780070635463"));
     benchmark::DoNotOptimize(out.data());
   }
 }

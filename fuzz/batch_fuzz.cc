@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view number = line.substr(0, comma);
     const std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
     if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
-      verinum::appendReport(report, *type, verinum::ReportMode::batch, number, verinum::check(*type->rule, number));
+      verinum::appendReport(report, *type, verinum::ReportMode::batch, number, verinum::check(type->type, number));
     }
     wantConsole += "\n" + report;
     wantFile += report + "\n";

@@ -78,7 +78,7 @@ void checkLines(LineReader& lines, Output& console, Output& file) {
     std::string_view suffix;  // stays empty for an unknown keyword: an empty report
     std::string_view value;
     if (const NumberType* type = findByKeyword(keyword)) {
-      const CheckResult result = check(*type->rule, number);
+      const CheckResult result = check(type->type, number);
       suffix = book.suffix(*type, result.verdict);
       if (result.verdict == Verdict::checksum) value = formatDecimal(result.checksum, digits);
     }

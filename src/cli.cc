@@ -57,7 +57,7 @@ ExitStatus missingValue(Output& console, std::string_view option) {
 
 ExitStatus runSingle(const NumberType& type, std::string_view number, Output& file, Output& console) {
   std::string report;
-  appendReport(report, type, ReportMode::single, number, check(*type.rule, number));
+  appendReport(report, type, ReportMode::single, number, check(type.type, number));
   file.write(report);
   file.put('\n');
   const bool written = file.close();

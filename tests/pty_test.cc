@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum::test {
 namespace {
@@ -169,7 +169,7 @@ TEST_F(Terminal, PagingReadsOneKeyWithoutEchoOrEnter) {
   Random rng;
   std::string want = "\n\nShowing first 10 combinations...\n\n";
   for (int i = 0; i < 20; ++i) {
-    want += "\n" + createNumMod10(pattern, rng);
+    want += "\n" + createNumMod10(pattern, rng).value();
     if (i % 10 == 9) want += "\n\n" + question;
   }
   EXPECT_EQ(shown_, want);  // no "y" or "n" echoed

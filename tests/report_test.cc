@@ -14,7 +14,7 @@ const NumberType& typeOf(std::string_view keyword) { return *findByKeyword(keywo
 std::string report(std::string_view keyword, ReportMode mode, std::string_view number) {
   std::string out;
   const NumberType& type = typeOf(keyword);
-  appendReport(out, type, mode, number, check(*type.rule, number));
+  appendReport(out, type, mode, number, check(type.type, number));
   return out;
 }
 

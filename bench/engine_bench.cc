@@ -12,7 +12,8 @@ namespace {
 
 void BM_Validate(benchmark::State& state) {
   const NumberType& type = kNumberTypes[static_cast<std::size_t>(state.range(0))];
-  std::string number(16, '7');  // a bank card: 16 digits; the others: their own length
+  // A bank card of 16 digits; every other type at its (longest) length.
+  std::string number(type.type == Type::bankcrd ? 16 : 18, '7');
   while (check(type.type, number).verdict == Verdict::badLength) number.pop_back();
   for (auto _ : state) benchmark::DoNotOptimize(check(type.type, number));
   state.SetLabel(std::string(type.keyword));

@@ -1,4 +1,5 @@
 // Conversions of a valid number into the forms it has in related types.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,13 @@ inline namespace v1 {
 
 namespace {
 
-// `body` followed by its check character as a `type`. Every body built here
-// comes from a valid number, so it always has one.
-std::string complete(Type type, std::string body) {
-  body += checkCharacter(type, body).value();
-  return body;
+// The parts, one after the other, followed by their check character as a
+// `type`. Every body built here comes from a valid number, so it has one.
+std::string complete(Type type, std::initializer_list<std::string_view> parts) {
+  std::string number;
+  for (const std::string_view part : parts) number += part;
+  number += checkCharacter(type, number).value();
+  return number;
 }
 
 // The type that one conversion step leads to from `type`, if any.
@@ -36,16 +39,16 @@ std::optional<Type> wider(Type type) noexcept {
 std::string widen(Type type, std::string_view number) {
   const std::string_view body = number.substr(0, number.size() - 1);
   switch (type) {
-    case Type::isbn10: return complete(Type::isbn13, "978" + std::string(body));
-    case Type::issn: return complete(Type::ean, "977" + std::string(body) + "00");
+    case Type::isbn10: return complete(Type::isbn13, {"978", body});
+    case Type::issn: return complete(Type::ean, {"977", body, "00"});
     case Type::upce: {
       const auto upcA = detail::upcEExpansion(body);
-      return complete(Type::upc, std::string(upcA.begin(), upcA.end()));
+      return complete(Type::upc, {std::string_view(upcA.data(), upcA.size())});
     }
-    case Type::upc: return complete(Type::ean, "0" + std::string(body));
+    case Type::upc: return complete(Type::ean, {"0", body});
     case Type::ean:
-    case Type::gtin8: return complete(Type::gtin14, std::string(13 - body.size(), '0') + std::string(body));
-    default: return complete(Type::ean, std::string(body));  // isbn13, ismn: the same digits
+    case Type::gtin8: return complete(Type::gtin14, {std::string_view("000000").substr(0, 13 - body.size()), body});
+    default: return complete(Type::ean, {body});  // isbn13, ismn: the same digits
   }
 }
 
@@ -53,8 +56,8 @@ std::string widen(Type type, std::string_view number) {
 // its 13-digit form.
 std::string canonical(Type type, std::string_view number) {
   const std::string_view body = number.substr(0, number.size() - 1);
-  if (type == Type::ismn && body.size() == 9) return complete(type, "9790" + std::string(body.substr(1)));
-  return complete(type, std::string(body));
+  if (type == Type::ismn && body.size() == 9) return complete(type, {"9790", body.substr(1)});
+  return complete(type, {body});
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ std::optional<std::string> convert(Type from, std::string_view number, Type to) 
     if (at == to) return converted;
     if (at == Type::isbn13 && to == Type::isbn10) {
       if (converted.substr(0, 3) != "978") return std::nullopt;
-      return complete(Type::isbn10, converted.substr(3, 9));
+      return complete(Type::isbn10, {std::string_view(converted).substr(3, 9)});
     }
     const std::optional<Type> next = wider(at);
     if (!next) return std::nullopt;

@@ -101,6 +101,32 @@ constexpr std::int64_t luhnSum(std::string_view body) noexcept {
   return sum;
 }
 
+/// luhnStep(d, true) for the digits 0..9.
+inline constexpr std::array<std::uint8_t, 10> kLuhnDoubled = [] {
+  std::array<std::uint8_t, 10> doubled{};
+  for (int d = 0; d < 10; ++d) doubled[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(luhnStep(d, true));
+  return doubled;
+}();
+
+/// luhnSum(digits) mod 10 for a text of digits only, two digits a step. The
+/// sum of a block of 2^28 digits fits 32 bits (at most 9 each); the total is
+/// reduced mod 10 after each block.
+constexpr unsigned luhnDigitSum(std::string_view digits) noexcept {
+  constexpr std::size_t kBlock = std::size_t{1} << 28U;  // even: each block starts doubled
+  unsigned total = 0;
+  for (std::size_t i = digits.size(); i > 0;) {
+    const std::size_t stop = i > kBlock ? i - kBlock : 0;
+    std::uint32_t sum = 0;
+    for (; i >= stop + 2; i -= 2) {
+      sum += kLuhnDoubled[static_cast<unsigned char>(digits[i - 1] - '0')];
+      sum += static_cast<unsigned char>(digits[i - 2] - '0');
+    }
+    if (i > stop) sum += kLuhnDoubled[static_cast<unsigned char>(digits[--i] - '0')];
+    total = (total + sum % 10) % 10;
+  }
+  return total;
+}
+
 /// The Luhn check value of a sum: 10 - (sum mod 10), 0 for 10. A negative sum
 /// (from non-digits) gives 10 minus a negative remainder, as the first
 /// versions did.
@@ -204,7 +230,7 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       // Luhn (ISO/IEC 7812-1); IMEI (3GPP TS 23.003) uses it over 14 digits:
       // 49015420323751 -> 8.
       case Type::imei:
-      case Type::bankcrd: return luhnValue(luhnSum(body));
+      case Type::bankcrd: return complement(static_cast<int>(luhnDigitSum(body)), 10);
       // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
       // 10 written X: 0378595 -> 5, 2434561 -> X.
       case Type::issn: return complement(weightedSum(body, kIssnWeights) % 11, 11);

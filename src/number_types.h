@@ -37,13 +37,14 @@ inline constexpr std::array<NumberType, kTypeCount> kNumberTypes{{
     {"-ismn", "ismn", Type::ismn, "ISMN", "ISMN", "ISMN", "ISMN"},
 }};
 
-// Each row holds the engine type of its own position.
-static_assert([] {
+/// Whether each row holds the engine type of its own position.
+constexpr bool rowsInTypeOrder() noexcept {
   for (std::size_t i = 0; i < kNumberTypes.size(); ++i) {
     if (kNumberTypes[i].type != static_cast<Type>(i)) return false;
   }
   return true;
-}());
+}
+static_assert(rowsInTypeOrder());
 
 /// The type whose batch keyword is exactly `keyword`, or nullptr.
 const NumberType* findByKeyword(std::string_view keyword) noexcept;

@@ -252,7 +252,9 @@ TEST(Check, Gtin14) {
                                  {"1234567890123*", answer(1)},
                                  {"1234567890123", kBadLength},
                                  {"1234567890123 1", kBadLength},
-                                 {"1234567890\x80" "23*", kInvalid},
+                                 {"1234567890\x80"
+                                  "23*",
+                                  kInvalid},
                              });
 }
 
@@ -271,33 +273,34 @@ TEST(Check, Sscc) {
 }
 
 TEST(Check, UpcEThroughItsUpcAExpansion) {
-  expectChecks(Type::upce, {
-                               // valid: one of each last digit, with the UPC-A each stands for
-                               {"01245608", kValid},  // 012000004568
-                               {"02758314", kValid},  // 027100005834
-                               {"04120229", kValid},  // 041200002029
-                               {"08765438", kValid},  // 087600000548
-                               {"07537743", kValid},  // 075370000073
-                               {"02137568", kValid},  // 021375000068
-                               {"05170197", kValid},  // 051701000097
-                               {"04252614", kValid},  // 042100005264
-                               {"01234565", kValid},  // 012345000065
-                               {"11234562", kValid},  // number system 1: 112345000062
-                               // wrong check digit: the plain GS1 sum of the eight digits would take 4
-                               {"01234564", kInvalid},
-                               {"04252615", kInvalid},
-                               // query
-                               {"0425261*", answer(4)},
-                               {"0123456*", answer(5)},
-                               // number systems other than 0 and 1
-                               {"21234565", kInvalid},
-                               {"2123456*", kInvalid},
-                               {"91234565", kInvalid},
-                               // length, non-digit
-                               {"0425261", kBadLength},
-                               {"042100005264", kBadLength},
-                               {"0425-614", kInvalid},
-                           });
+  expectChecks(Type::upce,
+               {
+                   // valid: one of each last digit, with the UPC-A each stands for
+                   {"01245608", kValid},  // 012000004568
+                   {"02758314", kValid},  // 027100005834
+                   {"04120229", kValid},  // 041200002029
+                   {"08765438", kValid},  // 087600000548
+                   {"07537743", kValid},  // 075370000073
+                   {"02137568", kValid},  // 021375000068
+                   {"05170197", kValid},  // 051701000097
+                   {"04252614", kValid},  // 042100005264
+                   {"01234565", kValid},  // 012345000065
+                   {"11234562", kValid},  // number system 1: 112345000062
+                                          // wrong check digit: the plain GS1 sum of the eight digits would take 4
+                   {"01234564", kInvalid},
+                   {"04252615", kInvalid},
+                   // query
+                   {"0425261*", answer(4)},
+                   {"0123456*", answer(5)},
+                   // number systems other than 0 and 1
+                   {"21234565", kInvalid},
+                   {"2123456*", kInvalid},
+                   {"91234565", kInvalid},
+                   // length, non-digit
+                   {"0425261", kBadLength},
+                   {"042100005264", kBadLength},
+                   {"0425-614", kInvalid},
+               });
 }
 
 TEST(Check, IsmnInBothForms) {
@@ -324,7 +327,7 @@ TEST(Check, IsmnInBothForms) {
                                {"m230671187", kInvalid},
                                {"MM30671187", kInvalid},
                                {"M-2306-7118-7", kInvalid},  // 13 characters, not all digits
-                               // length
+                                                             // length
                                {"979023067118", kBadLength},
                                {"M23067118", kBadLength},
                                {"97902306711870", kBadLength},
@@ -333,9 +336,8 @@ TEST(Check, IsmnInBothForms) {
 
 TEST(Check, OneTooShortOrLongIsBadLengthWhateverItHolds) {
   const std::pair<Type, std::size_t> lengths[] = {
-      {Type::imei, 15},  {Type::isbn10, 10}, {Type::issn, 8},   {Type::isbn13, 13}, {Type::ean, 13},
-      {Type::upc, 12},   {Type::uspsmo, 11}, {Type::routing, 9}, {Type::gtin8, 8},   {Type::gtin14, 14},
-      {Type::sscc, 18},  {Type::upce, 8},
+      {Type::imei, 15},   {Type::isbn10, 10}, {Type::issn, 8},  {Type::isbn13, 13}, {Type::ean, 13},  {Type::upc, 12},
+      {Type::uspsmo, 11}, {Type::routing, 9}, {Type::gtin8, 8}, {Type::gtin14, 14}, {Type::sscc, 18}, {Type::upce, 8},
   };
   for (const auto& [type, length] : lengths) {
     for (const std::size_t n : {length - 1, length + 1}) {
@@ -402,9 +404,9 @@ TEST(CheckCharacter, WritesTenAsX) {
 TEST(CheckDigit, AgreesWithCheckOnEveryType) {
   // Each body's check character makes it valid, and a query of it answers the check digit.
   const std::pair<Type, std::string_view> bodies[] = {
-      {Type::imei, "35534004585587"}, {Type::issn, "0317847"},        {Type::routing, "02100002"},
-      {Type::isbn10, "030640615"},    {Type::isbn13, "979000000000"}, {Type::upc, "04210000526"},
-      {Type::ean, "400638133393"},    {Type::uspsmo, "1000000000"},   {Type::bankcrd, "411111111111111"},
+      {Type::imei, "35534004585587"}, {Type::issn, "0317847"},         {Type::routing, "02100002"},
+      {Type::isbn10, "030640615"},    {Type::isbn13, "979000000000"},  {Type::upc, "04210000526"},
+      {Type::ean, "400638133393"},    {Type::uspsmo, "1000000000"},    {Type::bankcrd, "411111111111111"},
       {Type::gtin8, "4017072"},       {Type::gtin14, "1061414100041"}, {Type::sscc, "00000000012345678"},
       {Type::upce, "1123456"},        {Type::ismn, "M34524680"},
   };

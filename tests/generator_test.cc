@@ -1,3 +1,5 @@
+#include "verinum/generator.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,8 +7,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "verinum/generator.h"
 
 namespace verinum {
 namespace {

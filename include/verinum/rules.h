@@ -203,7 +203,7 @@ constexpr bool lengthFits(std::size_t length) noexcept {
 
 /// Whether a trailing `*` asks a T for its check value.
 template <Type T>
-inline constexpr bool kAnswersQuery = T != Type::imei && T != Type::bankcrd;
+inline constexpr bool kAnswersQuery = T != Type::imei&& T != Type::bankcrd;
 
 /// Whether "X" or "x" as check character stands for 10 in a T.
 template <Type T>

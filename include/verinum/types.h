@@ -60,6 +60,7 @@ class TypeSet {
       rest_ = static_cast<std::uint16_t>(rest_ & (rest_ - 1U));  // the lowest member off
       return *this;
     }
+    // NOLINTNEXTLINE(cert-dcl21-cpp): iterators return a modifiable copy, as standard algorithms expect
     constexpr iterator operator++(int) noexcept {
       const iterator before = *this;
       ++*this;
@@ -80,7 +81,7 @@ class TypeSet {
   [[nodiscard]] constexpr std::size_t size() const noexcept { return static_cast<std::size_t>(std::popcount(bits_)); }
   [[nodiscard]] constexpr bool empty() const noexcept { return bits_ == 0; }
   [[nodiscard]] constexpr iterator begin() const noexcept { return iterator(bits_); }
-  [[nodiscard]] constexpr iterator end() const noexcept { return iterator(0); }
+  [[nodiscard]] static constexpr iterator end() noexcept { return iterator(0); }
   friend constexpr bool operator==(TypeSet, TypeSet) = default;
 
  private:

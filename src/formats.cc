@@ -25,13 +25,9 @@ std::optional<char> expectedCharacter(const Record& record) noexcept {
   if (record.result.verdict == Verdict::checksum) {
     return record.result.checksum == 10 ? 'X' : static_cast<char>('0' + record.result.checksum);
   }
-  const CheckRule& rule = *record.type->rule;
   const std::string_view number = record.checked;
-  if (number.empty() || (rule.length != 0 && number.size() != rule.length)) return std::nullopt;
-  const std::string_view body = number.substr(0, number.size() - 1);
-  if (!std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  const int value = rule.checkValue(body);
-  return value == 10 ? 'X' : static_cast<char>('0' + value);
+  if (number.empty()) return std::nullopt;
+  return checkCharacter(record.type->type, number.substr(0, number.size() - 1));
 }
 
 namespace {

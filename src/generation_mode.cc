@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 
@@ -26,7 +26,7 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
   // numbers on every run and every platform.
   Random rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): never seeded, by design
   if (pattern.back() == kQueryMarker) {
-    const std::string number = createNumMod10(pattern, rng);
+    const std::string number = createNumMod10(pattern, rng).value();
     console.write(number);
     console.put('\n');
     file.put('\n');
@@ -36,7 +36,7 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
   console.write("\n\nShowing first 10 combinations...\n\n");
   for (;;) {
     for (int i = 0; i < kPageSize; ++i) {
-      const std::string number = createNumMod10(pattern, rng);
+      const std::string number = createNumMod10(pattern, rng).value();
       console.put('\n');
       console.write(number);
       file.put('\n');

@@ -34,7 +34,7 @@ Record checkNumber(const NumberType& type, std::string_view number, const CheckO
   record.keyword = type.keyword;
   record.hasKeyword = true;
   record.type = &type;
-  record.result = check(*type.rule, record.checked);
+  record.result = check(type.type, record.checked);
   return record;
 }
 
@@ -51,7 +51,7 @@ Record checkLine(std::string_view line, std::uint64_t lineNumber, const CheckOpt
     record.type = findByKeyword(record.keyword);
     record.checked = record.number;
   }
-  if (record.type != nullptr) record.result = check(*record.type->rule, record.checked);
+  if (record.type != nullptr) record.result = check(record.type->type, record.checked);
   return record;
 }
 

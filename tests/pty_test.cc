@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum::test {
 namespace {
@@ -278,7 +278,7 @@ TEST_F(Terminal, PagingReadsOneKeyWithoutEchoOrEnter) {
   Random rng;
   std::string want = "\n\nShowing first 10 combinations...\n\n";
   for (int i = 0; i < 20; ++i) {
-    want += "\n" + createNumMod10(pattern, rng);
+    want += "\n" + createNumMod10(pattern, rng).value();
     if (i % 10 == 9) want += "\n\n" + question;
   }
   EXPECT_EQ(shown_, want);  // no "y" or "n" echoed
@@ -289,7 +289,7 @@ std::string pagesOf(const std::string& pattern, int pages) {
   Random rng;
   std::string want = "\n\nShowing first 10 combinations...\n\n";
   for (int i = 0; i < pages * 10; ++i) {
-    want += "\n" + createNumMod10(pattern, rng);
+    want += "\n" + createNumMod10(pattern, rng).value();
     if (i % 10 == 9) want += "\n\nSee more combinations (Y/N)?\n\n";
   }
   return want;

@@ -46,6 +46,7 @@ Decision decide(Args args) {
 struct Job {
   const Decision& decision;
   const char* value;
+  const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
   Output& file;
@@ -70,7 +71,7 @@ ExitStatus dispatch(Job& job) {
     case Mode::batch:
     case Mode::single: return check(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
+    case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
     case Mode::help: break;
   }
   usage(out, job.console.keys);
@@ -99,8 +100,11 @@ ExitStatus run(Args args, const Console& console) {
   if (settingsError) return report(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
+  std::optional<Pattern> pattern;
   if (decision.mode == Mode::generate) {
-    if (const std::optional<Failure> failure = patternFailure(value)) return report(*failure, out);
+    PatternError why = PatternError::none;
+    pattern = Pattern::accept(value, &why);
+    if (!pattern) return report(patternFailure(why), out);
   }
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
@@ -112,7 +116,8 @@ ExitStatus run(Args args, const Console& console) {
   // when nothing is written to it.
   Output file;
   if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, messages));
-  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
+  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
+          console,  {}};
   ExitStatus status = dispatch(job);
   if (!file.close()) status = report(Failure::cannotWrite, messages);
   if (decision.checks()) {

@@ -6,13 +6,8 @@
 
 namespace verinum {
 
-std::optional<Failure> patternFailure(std::string_view pattern) noexcept {
-  switch (checkPattern(pattern)) {
-    case PatternError::none: return std::nullopt;
-    case PatternError::badCharacters: return Failure::badPattern;
-    case PatternError::unreachable: break;
-  }
-  return Failure::unreachablePattern;
+Failure patternFailure(PatternError error) noexcept {
+  return error == PatternError::badCharacters ? Failure::badPattern : Failure::unreachablePattern;
 }
 
 namespace {
@@ -21,12 +16,12 @@ constexpr int kPageSize = 10;
 
 }  // namespace
 
-ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, KeySource& keys) {
+ExitStatus runGenerate(const Pattern& pattern, Output& file, Output& console, KeySource& keys) {
   // One unseeded sequence for the whole run: the same pattern shows the same
   // numbers on every run and every platform.
   Random rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): never seeded, by design
-  if (pattern.back() == kQueryMarker) {
-    const std::string number = createNumMod10(pattern, rng).value();
+  if (pattern.text().back() == kQueryMarker) {
+    const std::string number = createNumMod10(pattern, rng);
     console.write(number);
     console.put('\n');
     file.put('\n');
@@ -36,7 +31,7 @@ ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, 
   console.write("\n\nShowing first 10 combinations...\n\n");
   for (;;) {
     for (int i = 0; i < kPageSize; ++i) {
-      const std::string number = createNumMod10(pattern, rng).value();
+      const std::string number = createNumMod10(pattern, rng);
       console.put('\n');
       console.write(number);
       file.put('\n');

@@ -36,30 +36,56 @@ void completeNumber(std::string& number, G& rng) {
   }
 }
 
+/// A pattern that checkPattern() accepted, so that generation from it always
+/// succeeds. It refers to the text it was made from.
+class Pattern {
+ public:
+  /// The pattern of `text`, or nullopt (with the reason in `error` when given)
+  /// when checkPattern(text) reports an error.
+  [[nodiscard]] static std::optional<Pattern> accept(std::string_view text, PatternError* error = nullptr) noexcept {
+    const PatternError found = checkPattern(text);
+    if (error != nullptr) *error = found;
+    if (found != PatternError::none) return std::nullopt;
+    return Pattern(text);
+  }
+  [[nodiscard]] std::string_view text() const noexcept { return text_; }
+
+ private:
+  explicit Pattern(std::string_view text) noexcept : text_(text) {}
+  std::string_view text_;
+};
+
 /// Completes `pattern` into a Luhn-valid number. A trailing `*` receives the
 /// computed check digit after one round of draws; a fixed last digit is kept
-/// and the wildcards are drawn again until it fits. Nothing, drawing nothing,
-/// when checkPattern(pattern) reports an error.
-///
-///     Random rng;
-///     createNumMod10("7992739871*", rng) == "79927398713"
+/// and the wildcards are drawn again until it fits.
 template <std::uniform_random_bit_generator G>
-[[nodiscard]] std::optional<std::string> createNumMod10(std::string_view pattern, G& rng) {
-  if (checkPattern(pattern) != PatternError::none) return std::nullopt;
+[[nodiscard]] std::string createNumMod10(const Pattern& pattern, G& rng) {
   const auto luhnOfBody = [](const std::string& number) {
     return detail::luhnValue(detail::luhnSum(std::string_view(number).substr(0, number.size() - 1)));
   };
-  std::string number(pattern);
+  std::string number(pattern.text());
   if (number.back() == kQueryMarker) {
     completeNumber(number, rng);
     number.back() = static_cast<char>('0' + luhnOfBody(number));
     return number;
   }
   do {
-    number.assign(pattern);
+    number.assign(pattern.text());
     completeNumber(number, rng);
   } while (detail::digitValue(number.back()) != luhnOfBody(number));
   return number;
+}
+
+/// The same from a pattern's text: nothing, drawing nothing, when
+/// checkPattern(pattern) reports an error.
+///
+///     Random rng;
+///     createNumMod10("7992739871*", rng) == "79927398713"
+template <std::uniform_random_bit_generator G>
+[[nodiscard]] std::optional<std::string> createNumMod10(std::string_view pattern, G& rng) {
+  const std::optional<Pattern> accepted = Pattern::accept(pattern);
+  if (!accepted) return std::nullopt;
+  return createNumMod10(*accepted, rng);
 }
 
 }  // namespace v1

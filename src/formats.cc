@@ -9,13 +9,15 @@
 
 namespace verinum {
 
-std::unique_ptr<ReportWriter> makeWriter(Format format, ReportMode mode) {
-  switch (format) {
-    case Format::csv: return std::make_unique<CsvReports>();
-    case Format::json: return std::make_unique<JsonReports>();
+std::unique_ptr<ReportWriter> makeWriter(const ReportKind& kind) {
+  switch (kind.format) {
+    case Format::csv: return std::make_unique<CsvReports>(kind.to);
+    case Format::json: return std::make_unique<JsonReports>(kind.to);
     case Format::text: break;
   }
-  return std::make_unique<TextReports>(mode);
+  if (kind.detectMode) return std::make_unique<DetectedText>();
+  if (kind.to != nullptr) return std::make_unique<ConvertedText>(*kind.to);
+  return std::make_unique<TextReports>(kind.mode);
 }
 
 std::optional<char> expectedCharacter(const Record& record) noexcept {
@@ -201,7 +203,7 @@ char* putJsonString(char* to, std::string_view bytes) {
 }
 
 // Fixed text of a record beside the number and the keyword.
-constexpr std::size_t kRecordRoom = 128;
+constexpr std::size_t kRecordRoom = 512;
 
 }  // namespace
 
@@ -220,7 +222,10 @@ void appendJsonString(ByteBuffer& out, std::string_view bytes) {
   out.commit(static_cast<std::size_t>(putJsonString(start, bytes) - start));
 }
 
-void CsvReports::begin(ByteBuffer& out) const { out.append("line,number,type,verdict,expected\r\n"); }
+void CsvReports::begin(ByteBuffer& out) const {
+  out.append(to_ != nullptr ? "line,number,type,verdict,expected,converted\r\n"
+                            : "line,number,type,verdict,expected\r\n");
+}
 
 void CsvReports::append(ByteBuffer& out, const Record& record) const {
   char* const start = out.reserve(2 * (record.number.size() + record.keyword.size()) + kRecordRoom);
@@ -229,11 +234,15 @@ void CsvReports::append(ByteBuffer& out, const Record& record) const {
   *to++ = ',';
   to = putCsvField(to, record.number);
   *to++ = ',';
-  to = putCsvField(to, record.keyword);
+  to = record.detecting ? putCsvField(to, detectedLabels(record, ReportMode::single)) : putCsvField(to, record.keyword);
   *to++ = ',';
   to = putVerdict(to, record);
   *to++ = ',';
   if (const std::optional<char> expected = expectedCharacter(record)) *to++ = *expected;
+  if (to_ != nullptr) {
+    *to++ = ',';
+    if (const std::optional<std::string> converted = convertedOf(record, to_)) to = put(to, *converted);
+  }
   to = put(to, "\r\n");
   out.commit(static_cast<std::size_t>(to - start));
 }
@@ -245,7 +254,11 @@ void JsonReports::append(ByteBuffer& out, const Record& record) const {
   to = put(to, ",\"number\":");
   to = putJsonString(to, record.number);
   to = put(to, ",\"type\":");
-  to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");
+  if (record.detecting) {
+    to = putJsonString(to, detectedLabels(record, ReportMode::single));
+  } else {
+    to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");
+  }
   to = put(to, ",\"verdict\":\"");
   to = putVerdict(to, record);
   to = put(to, "\",\"expected\":");
@@ -255,6 +268,11 @@ void JsonReports::append(ByteBuffer& out, const Record& record) const {
     *to++ = '"';
   } else {
     to = put(to, "null");
+  }
+  if (to_ != nullptr) {
+    to = put(to, ",\"converted\":");
+    const std::optional<std::string> converted = convertedOf(record, to_);
+    to = converted ? putJsonString(to, *converted) : put(to, "null");
   }
   to = put(to, "}\n");
   out.commit(static_cast<std::size_t>(to - start));

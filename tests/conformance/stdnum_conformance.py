@@ -14,11 +14,11 @@ place of a digit; checks them all in one batch run of the binary, asks it for
 the check digit of each valid number's body, and prints every disagreement
 (the first 20 in full) and the counts per type.
 
-    stdnum_conformance.py VERINUM [COUNT] [--convert PROBE]
+    stdnum_conformance.py VERINUM [COUNT]
 
-With --convert, conversions are compared too, through PROBE (the
-convert_probe test program) until the binary itself converts. Exit status: 0
-when all agree, 1 on a disagreement, 77 when python-stdnum is missing.
+Conversions (-to) are compared too, on every number made: isbn10 -> isbn13,
+isbn13 -> isbn10, issn -> ean and ismn -> ismn. Exit status: 0 when all agree,
+1 on a disagreement, 77 when python-stdnum is missing.
 """
 import os
 import random
@@ -175,13 +175,22 @@ def check_through_binary(verinum, lines):
             return [line for line in f.read().split('\n') if line]
 
 
-def convert_through(probe, requests):
+def convert_through(verinum, requests):
     """verinum's conversions of (from, number, to) requests, None where it has
-    none. CONVERSION SEAM: this runs the convert_probe test program; once the
-    binary converts with a -to option, run the binary here instead."""
-    text = ''.join(f'{source},{number},{target}\n' for source, number, target in requests)
-    out = subprocess.run([probe], input=text, capture_output=True, text=True, check=True).stdout.split('\n')[:-1]
-    return [None if line == '-' else line for line in out]
+    none: a batch run with -to for each target, one output line per input line."""
+    got = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        batch = os.path.join(scratch, 'in.txt')
+        for target in sorted({t for _, _, t in requests}):
+            mine = [(s, n) for s, n, t in requests if t == target]
+            with open(batch, 'w', encoding='ascii') as f:
+                f.writelines(f'{number},{source}\n' for source, number in mine)
+            out = subprocess.run([verinum, '-i', batch, '-to', target], capture_output=True, text=True,
+                                 check=True).stdout.split('\n')[:-1]
+            assert len(out) == len(mine), (target, len(out), len(mine))
+            for (source, number), line in zip(mine, out):
+                got[(source, number, target)] = line or None
+    return [got[r] for r in requests]
 
 
 def reference_conversion(source, number, target):
@@ -206,9 +215,9 @@ def reference_conversion(source, number, target):
 CONVERSIONS = [('isbn10', 'isbn13'), ('isbn13', 'isbn10'), ('issn', 'ean'), ('ismn', 'ismn')]
 
 
-def compare_conversions(probe, numbers):
+def compare_conversions(verinum, numbers):
     requests = [(source, number, target) for source, target in CONVERSIONS for number in numbers[source]]
-    got = convert_through(probe, requests)
+    got = convert_through(verinum, requests)
     disagreements = 0
     counts = {}
     for (source, number, target), converted in zip(requests, got):
@@ -224,16 +233,11 @@ def compare_conversions(probe, numbers):
                 print(f'disagree: {key} {number}: verinum {converted!r}, python-stdnum {want!r}')
     for key, (n, converted, disagree) in counts.items():
         print(f'{key:16} {n:6} compared {converted:6} converted {disagree:4} disagreements')
-    return len(requests) if len(got) == len(requests) else -1, disagreements
+    return len(requests), disagreements
 
 
 def main():
     args = sys.argv[1:]
-    probe = None
-    if '--convert' in args:
-        at = args.index('--convert')
-        probe = args[at + 1]
-        del args[at:at + 2]
     verinum = args[0]
     count = int(args[1]) if len(args) > 1 else 1000
     rng = random.Random(20261222)
@@ -271,15 +275,9 @@ def main():
     print(f'isbn13: {len(outside_prefix)} numbers with a valid check digit outside the 978/979 prefixes')
     print(f'isbn10: {len(sbn)} nine-character numbers that python-stdnum reads as an SBN')
     total = len(lines)
-    if probe:
-        converted, conversion_disagreements = compare_conversions(probe, numbers)
-        if converted < 0:
-            print('the probe gave fewer answers than requests')
-            return 1
-        total += converted
-        disagreements += conversion_disagreements
-    else:
-        print('conversions: not compared (no --convert PROBE)')
+    converted, conversion_disagreements = compare_conversions(verinum, numbers)
+    total += converted
+    disagreements += conversion_disagreements
     print(f'conformance: {total} compared, {disagreements} disagreements')
     return 1 if disagreements else 0
 

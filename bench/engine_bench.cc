@@ -6,18 +6,20 @@
 #include "batch_mode.h"
 #include "number_types.h"
 #include "report.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 namespace {
 
 void BM_Validate(benchmark::State& state) {
   const NumberType& type = kNumberTypes[static_cast<std::size_t>(state.range(0))];
-  const std::string number(type.rule->length == 0 ? 16 : type.rule->length, '7');
-  for (auto _ : state) benchmark::DoNotOptimize(check(*type.rule, number));
+  // A bank card of 16 digits; every other type at its (longest) length.
+  std::string number(type.type == Type::bankcrd ? 16 : 18, '7');
+  while (check(type.type, number).verdict == Verdict::badLength) number.pop_back();
+  for (auto _ : state) benchmark::DoNotOptimize(check(type.type, number));
   state.SetLabel(std::string(type.keyword));
 }
-BENCHMARK(BM_Validate)->DenseRange(0, 8);
+BENCHMARK(BM_Validate)->DenseRange(0, static_cast<int>(kTypeCount) - 1);
 
 void BM_BatchReport(benchmark::State& state) {
   const TextReports writer(ReportMode::batch);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view number = line.substr(0, comma);
     const std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
     if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
-      const verinum::CheckResult result = verinum::check(*type->rule, number);
+      const verinum::CheckResult result = verinum::check(type->type, number);
       report = "\n" + std::string(number) + verinum::reportSuffix(*type, verinum::ReportMode::batch, result.verdict);
       if (result.verdict == verinum::Verdict::checksum) report += std::to_string(result.checksum) + "\n";
     }

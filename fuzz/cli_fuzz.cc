@@ -1,11 +1,14 @@
 // The front end's decision over arbitrary argument vectors: no crash, no hang,
-// a status in the defined set. It runs in a scratch folder of its own, paths
-// that could leave it are renamed, standard input is /dev/null and keys come
-// from the input.
+// a status in the defined set, no output file left after a usage error, and
+// the mode shown is the one a plain reference decision picks. It runs in a
+// scratch folder of its own, paths that could leave it are renamed, standard
+// input is /dev/null and keys come from the input.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 
 #include "cli.h"
 #include "keystroke.h"
+#include "number_types.h"
 #include "output.h"
 
 namespace {
@@ -66,6 +70,72 @@ std::string tame(std::string arg) {
   return arg;
 }
 
+enum class Mode { help, batch, version, single, generate };
+
+// The decision, written as plainly as it can be said: the first of -i,
+// -version, the type options in table order, -createNumMod10 that occurs.
+std::pair<Mode, const verinum::NumberType*> referenceDecision(const std::vector<std::string>& args) {
+  const auto has = [&](std::string_view option) {
+    return std::find(args.begin() + 1, args.end(), option) != args.end();
+  };
+  if (has("-i")) return {Mode::batch, nullptr};
+  if (has("-version")) return {Mode::version, nullptr};
+  for (const verinum::NumberType& type : verinum::kNumberTypes) {
+    if (has(type.option)) return {Mode::single, &type};
+  }
+  if (has("-createNumMod10")) return {Mode::generate, nullptr};
+  return {Mode::help, nullptr};
+}
+
+// The argument after the last `option`, or empty.
+std::string valueAfter(const std::vector<std::string>& args, std::string_view option) {
+  for (std::size_t i = args.size(); i-- > 1;) {
+    if (args[i] == option) return i + 1 < args.size() ? args[i + 1] : "";
+  }
+  return "";
+}
+
+std::string contents(int fd) {
+  std::string out(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+  if (pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) std::abort();
+  return out;
+}
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+// What the console shows must belong to the mode the reference picks.
+void checkShown(const std::vector<std::string>& args, const std::string& out, verinum::ExitStatus status) {
+  const auto [mode, type] = referenceDecision(args);
+  // A number is shown as it is given, so only how the output starts tells a
+  // screen (after the message of an output file that could not be opened).
+  std::string_view shown(out);
+  if (shown.starts_with("\nUnable to open file.\n")) shown.remove_prefix(22);
+  const bool helpShown = shown.starts_with("\nVerinum v.1.1\n\nChecks various");
+  const bool versionShown = shown.starts_with("\nVerinum v.1.1\n\nVersion : 1.1");
+  const bool usageError = status == 1 && args.size() > 1;
+  require(helpShown == (mode == Mode::help && !usageError));
+  require(versionShown == (mode == Mode::version && !usageError));
+  if (mode == Mode::version && !usageError) require(status == 2);
+  const bool checks = mode == Mode::single || mode == Mode::batch;
+  const std::string format = checks ? valueAfter(args, "-format") : "";
+  const bool quiet = checks && std::find(args.begin(), args.end(), "-q") != args.end();
+  if (mode == Mode::single && !usageError && !quiet && (format.empty() || format == "text")) {
+    const bool labelled = out.find(" (" + std::string(type->label) + ") - ") != std::string::npos ||
+                          out.find(" (" + std::string(type->checksumLabel) + "): checksum => ") != std::string::npos;
+    require(labelled);
+  }
+  if (mode == Mode::single && !usageError && !quiet && format == "json") {
+    require(out.find("\"type\":\"" + std::string(type->keyword) + "\"") != std::string::npos);
+  }
+  if (usageError) {
+    // Nothing was created: only the fixture is in the folder.
+    const std::string o = valueAfter(args, "-o");
+    if (!o.empty() && o != "in.txt") require(!std::filesystem::exists(o));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,17 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
 
-  const int null = open("/dev/null", O_WRONLY);
+  const int consoleFd = memfd_create("verinum-cli-fuzz", 0);
+  const int errFd = memfd_create("verinum-cli-fuzz-err", 0);
   verinum::ExitStatus status;
   {
-    verinum::Output console(null);
+    verinum::Output console(consoleFd);
     ScriptedKeys scripted(keys);
-    verinum::Output err(null);
+    verinum::Output err(errFd);
     status = verinum::run(verinum::Args(argv.data(), argv.size()), {console, err, scripted});
-    err.flush();
-    console.flush();
+    require(err.flush() && console.flush());
   }
-  close(null);
-  if (status != 0 && status != 1 && status != 2) std::abort();
+  require(status == 0 || status == 1 || status == 2 || status == 3);
+  checkShown(args, contents(consoleFd), status);
+  close(consoleFd);
+  close(errFd);
   return 0;
 }

@@ -11,7 +11,9 @@
 
 #include "byte_buffer.h"
 #include "formats.h"
+#include "number_types.h"
 #include "record.h"
+#include "report.h"
 
 namespace {
 
@@ -142,12 +144,17 @@ std::vector<std::string> csvFields(std::string_view record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  // The first byte picks the type of -to, or none.
+  const std::size_t pick = data[0] % (verinum::kNumberTypes.size() + 1);
+  const verinum::NumberType* to = pick < verinum::kNumberTypes.size() ? &verinum::kNumberTypes[pick] : nullptr;
+  const std::string_view line(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string scratch;
-  const verinum::Record record = verinum::checkLine(line, 1 + size, {.compact = size % 2 == 1}, scratch);
+  const verinum::Record record = verinum::checkLine(line, size, {.compact = size % 2 == 1}, scratch);
+  const std::optional<std::string> converted = verinum::convertedOf(record, to);
 
   verinum::ByteBuffer json;
-  verinum::JsonReports().append(json, record);
+  verinum::JsonReports(to).append(json, record);
   std::string_view text = json.view();
   require(validUtf8(text) && !text.empty() && text.back() == '\n');
   text.remove_suffix(1);
@@ -160,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!record.hasKeyword);
     reader.literal("null");
   } else {
-    require(reader.string() == record.keyword);
+    const std::string type = reader.string();
+    require(record.detecting ? type == verinum::detectedLabels(record, verinum::ReportMode::single)
+                             : type == record.keyword);
   }
   reader.literal(",\"verdict\":");
   require(reader.string() == verinum::verdictName(record));
@@ -170,18 +179,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     require(reader.string().size() == 1);
   }
+  if (to != nullptr) {
+    reader.literal(",\"converted\":");
+    if (reader.startsWith("null")) {
+      reader.literal("null");
+      require(!converted);
+    } else {
+      require(converted && reader.string() == *converted);
+    }
+  }
   reader.literal("}");
   require(reader.atEnd());
 
   verinum::ByteBuffer csv;
-  verinum::CsvReports().append(csv, record);
+  verinum::CsvReports(to).append(csv, record);
   std::string_view row = csv.view();
   require(row.size() >= 2 && row.substr(row.size() - 2) == "\r\n");
   row.remove_suffix(2);
   const std::vector<std::string> fields = csvFields(row);
-  require(fields.size() == 5);
+  require(fields.size() == (to != nullptr ? 6U : 5U));
   require(fields[0] == std::to_string(record.line));
-  require(fields[1] == record.number && fields[2] == record.keyword);
+  require(fields[1] == record.number);
+  require(fields[2] == (record.detecting ? verinum::detectedLabels(record, verinum::ReportMode::single)
+                                         : std::string(record.keyword)));
   require(fields[3] == verinum::verdictName(record));
+  if (to != nullptr) require(fields[5] == converted.value_or(""));
   return 0;
 }

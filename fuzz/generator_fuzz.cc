@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pattern(reinterpret_cast<const char*>(data), size);
   verinum::Random rng;
   const verinum::PatternError error = verinum::checkPattern(pattern);
-  const std::string number = verinum::createNumMod10(pattern, rng);
+  const std::optional<std::string> made = verinum::createNumMod10(pattern, rng);
   if (error != verinum::PatternError::none) {
-    if (!number.empty()) std::abort();
+    if (made) std::abort();
     bool plain = !pattern.empty();
     for (char c : pattern) plain = plain && (c == '*' || (c >= '0' && c <= '9'));
     if (plain != (error == verinum::PatternError::unreachable)) std::abort();
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plain && wildcards <= 4 && possibleByTrying(pattern)) std::abort();
     return 0;
   }
+  if (!made) std::abort();
+  const std::string& number = *made;
   if (number.size() != pattern.size()) std::abort();
   if (verinum::ibm_mod10(number) != verinum::CHECK_VALID) std::abort();
   for (std::size_t i = 0; i < pattern.size(); ++i) {

@@ -18,7 +18,7 @@ namespace verinum {
 
 namespace {
 
-enum class Mode : std::uint8_t { help, batch, version, single, generate };
+enum class Mode : std::uint8_t { help, batch, version, single, detect, generate };
 
 // What decides the run, and where its option stands.
 struct Decision {
@@ -28,7 +28,7 @@ struct Decision {
   const NumberType* type = nullptr;
 
   [[nodiscard]] bool takesValue() const { return mode != Mode::help && mode != Mode::version; }
-  [[nodiscard]] bool checks() const { return mode == Mode::batch || mode == Mode::single; }
+  [[nodiscard]] bool checks() const { return mode == Mode::batch || mode == Mode::single || mode == Mode::detect; }
 };
 
 Decision decide(Args args) {
@@ -38,6 +38,7 @@ Decision decide(Args args) {
     // cppcheck-suppress useStlAlgorithm ; the loop keeps the index it found
     if (const std::size_t i = checkArg(type.option, args)) return {Mode::single, i, type.option, &type};
   }
+  if (const std::size_t i = checkArg("-detect", args)) return {Mode::detect, i, "-detect"};
   if (const std::size_t i = checkArg("-createNumMod10", args)) return {Mode::generate, i, "-createNumMod10"};
   return {};
 }
@@ -46,6 +47,7 @@ Decision decide(Args args) {
 struct Job {
   const Decision& decision;
   const char* value;
+  const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
   Output& file;
@@ -55,12 +57,15 @@ struct Job {
 };
 
 ExitStatus check(Job& job) {
-  const bool batch = job.decision.mode == Mode::batch;
+  const Settings& settings = job.settings;
+  const Mode mode = job.decision.mode;
   const std::unique_ptr<ReportWriter> writer =
-      makeWriter(job.settings.format, batch ? ReportMode::batch : ReportMode::single);
-  ReportSink sink(*writer, job.console.out, job.file, job.settings.quiet);
-  if (batch) return runBatch(*job.input, job.settings.check, *writer, sink, job.tally, job.messages);
-  return runSingle(*job.decision.type, job.value, job.settings.check, *writer, sink, job.tally);
+      makeWriter({settings.format, mode == Mode::batch ? ReportMode::batch : ReportMode::single, mode == Mode::detect,
+                  settings.to});
+  ReportSink sink(*writer, job.console.out, job.file, settings.quiet);
+  if (mode == Mode::batch) return runBatch(*job.input, settings.check, *writer, sink, job.tally, job.messages);
+  return runSingle({job.value, job.decision.type, settings.to}, settings.check, *writer,
+                   settings.format == Format::text, sink, job.tally, job.console.err);
 }
 
 // The mode itself, once the output file is open (or has failed to open).
@@ -68,9 +73,10 @@ ExitStatus dispatch(Job& job) {
   Output& out = job.console.out;
   switch (job.decision.mode) {
     case Mode::batch:
-    case Mode::single: return check(job);
+    case Mode::single:
+    case Mode::detect: return check(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
+    case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
     case Mode::help: break;
   }
   usage(out, job.console.keys);
@@ -99,8 +105,11 @@ ExitStatus run(Args args, const Console& console) {
   if (settingsError) return report(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
+  std::optional<Pattern> pattern;
   if (decision.mode == Mode::generate) {
-    if (const std::optional<Failure> failure = patternFailure(value)) return report(*failure, out);
+    PatternError why = PatternError::none;
+    pattern = Pattern::accept(value, &why);
+    if (!pattern) return report(patternFailure(why), out);
   }
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
@@ -112,7 +121,8 @@ ExitStatus run(Args args, const Console& console) {
   // when nothing is written to it.
   Output file;
   if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, messages));
-  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
+  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
+          console,  {}};
   ExitStatus status = dispatch(job);
   if (!file.close()) status = report(Failure::cannotWrite, messages);
   if (decision.checks()) {

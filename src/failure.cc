@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "number_types.h"
+
 namespace verinum {
 
 ExitStatus report(Failure failure, Output& messages, std::string_view option) {
@@ -13,6 +15,16 @@ ExitStatus report(Failure failure, Output& messages, std::string_view option) {
     case Failure::badJobs:
       messages.write("\nInvalid value for -j: use a number of threads from 1 to 1024.\n");
       return kExitUsage;
+    case Failure::badType: {
+      // The keywords come from the type table, so a new type is named too.
+      messages.write("\nInvalid value for -to: use ");
+      for (std::size_t i = 0; i < kNumberTypes.size(); ++i) {
+        if (i != 0) messages.write(i + 1 == kNumberTypes.size() ? " or " : ", ");
+        messages.write(kNumberTypes[i].keyword);
+      }
+      messages.write(".\n");
+      return kExitUsage;
+    }
     case Failure::badPattern: messages.write("\nInvalid pattern: use digits and * only.\n"); return kExitUsage;
     case Failure::unreachablePattern:
       messages.write("\nNo number can be generated from this pattern.\n");

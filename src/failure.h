@@ -14,6 +14,7 @@ enum class Failure : std::uint8_t {
   missingValue,        ///< An option that takes a value stands last.
   badFormat,           ///< -format names no known format.
   badJobs,             ///< -j is not a number of threads.
+  badType,             ///< -to names no type keyword.
   badPattern,          ///< A generation pattern holds other than digits and `*`.
   unreachablePattern,  ///< No number can complete a generation pattern.
   cannotOpen,          ///< A file could not be opened.

@@ -2,57 +2,34 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "tally.h"
 
 namespace verinum {
 
-std::unique_ptr<ReportWriter> makeWriter(Format format, ReportMode mode) {
-  switch (format) {
-    case Format::csv: return std::make_unique<CsvReports>();
-    case Format::json: return std::make_unique<JsonReports>();
+std::unique_ptr<ReportWriter> makeWriter(const ReportKind& kind) {
+  switch (kind.format) {
+    case Format::csv: return std::make_unique<CsvReports>(kind.to);
+    case Format::json: return std::make_unique<JsonReports>(kind.to);
     case Format::text: break;
   }
-  return std::make_unique<TextReports>(mode);
+  if (kind.detectMode) return std::make_unique<DetectedText>();
+  if (kind.to != nullptr) return std::make_unique<ConvertedText>(*kind.to);
+  return std::make_unique<TextReports>(kind.mode);
 }
 
 std::optional<char> expectedCharacter(const Record& record) noexcept {
   if (record.type == nullptr) return std::nullopt;
-  const CheckRule& rule = *record.type->rule;
+  // The verdict already tells it for a valid number or an answered query.
+  if (record.result.verdict == Verdict::valid) return record.checked.back() == 'x' ? 'X' : record.checked.back();
+  if (record.result.verdict == Verdict::checksum) {
+    return record.result.checksum == 10 ? 'X' : static_cast<char>('0' + record.result.checksum);
+  }
   const std::string_view number = record.checked;
-  if (number.empty() || (rule.length != 0 && number.size() != rule.length)) return std::nullopt;
-  const std::string_view body = number.substr(0, number.size() - 1);
-  if (!std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  const int value = rule.checkValue(body);
-  return value == 10 ? 'X' : static_cast<char>('0' + value);
-}
-
-std::string_view verdictName(const Record& record) noexcept {
-  switch (outcomeOf(record)) {
-    case Outcome::valid: return "valid";
-    case Outcome::invalid: return "invalid";
-    case Outcome::invalidLength: return "invalid_length";
-    case Outcome::checksum: return "checksum";
-    case Outcome::unknownType: break;
-  }
-  return "unknown_type";
-}
-
-void appendCsvField(ByteBuffer& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(field);
-    return;
-  }
-  out.push('"');
-  for (std::size_t at = 0;;) {
-    const std::size_t quote = field.find('"', at);
-    out.append(field.substr(at, quote - at));
-    if (quote == std::string_view::npos) break;
-    out.append("\"\"");
-    at = quote + 1;
-  }
-  out.push('"');
+  if (number.empty()) return std::nullopt;
+  return checkCharacter(record.type->type, number.substr(0, number.size() - 1));
 }
 
 namespace {
@@ -80,95 +57,225 @@ std::size_t utf8Length(std::string_view s) {
   return 0;
 }
 
-void appendEscape(ByteBuffer& out, unsigned code) {
+// Reports are written straight into room reserved once per record, at most
+// six bytes for each byte of the number and keyword.
+char* putEscape(char* to, unsigned code) {
   static constexpr std::string_view kHex = "0123456789abcdef";
-  const char escape[6] = {
-      '\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF]};
-  out.append(std::string_view(escape, sizeof escape));
+  *to++ = '\\';
+  *to++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *to++ = kHex[(code >> shift) & 0xF];
+  return to;
 }
 
-void appendNullable(ByteBuffer& out, std::optional<std::string_view> value) {
-  if (value) {
-    appendJsonString(out, *value);
-  } else {
-    out.append("null");
-  }
+char* put(char* to, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());  // an empty view may hold no pointer
+  return to + bytes.size();
 }
 
-void appendLine(ByteBuffer& out, std::uint64_t line) {
+char* putLine(char* to, std::uint64_t line) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   std::array<char, 20> digits;
   char* p = digits.data() + digits.size();
-  do {
-    *--p = static_cast<char>('0' + line % 10);
-    line /= 10;
-  } while (line != 0);
-  out.append(std::string_view(p, static_cast<std::size_t>(digits.data() + digits.size() - p)));
+  while (line >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (line % 100), 2);
+    line /= 100;
+  }
+  if (line >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * line, 2);
+  } else {
+    *--p = static_cast<char>('0' + line);
+  }
+  return put(to, std::string_view(p, static_cast<std::size_t>(digits.data() + digits.size() - p)));
 }
+
+// The verdict names, each in a block of fixed size so that a copy of it has
+// a length known when compiling.
+struct Name {
+  std::array<char, 16> text;
+  std::size_t size;
+};
+constexpr Name name(std::string_view text) {
+  Name n{{}, text.size()};
+  for (std::size_t i = 0; i < text.size(); ++i) n.text[i] = text[i];
+  return n;
+}
+constexpr std::array<Name, kOutcomeCount> kVerdictNames{name("valid"), name("invalid"), name("invalid_length"),
+                                                        name("checksum"), name("unknown_type")};
+
+char* putVerdict(char* to, const Record& record) {
+  const Name& n = kVerdictNames[static_cast<std::size_t>(outcomeOf(record))];
+  std::memcpy(to, n.text.data(), n.text.size());
+  return to + n.size;
+}
+
+// Eight bytes at a time: the high bit of each byte of the result is set
+// where the byte of `x` equals the byte `c` (a classic zero-byte test).
+constexpr std::uint64_t kOnes = 0x0101010101010101U;
+constexpr std::uint64_t kHighs = 0x8080808080808080U;
+inline std::uint64_t bytesEqual(std::uint64_t x, unsigned char c) {
+  const std::uint64_t y = x ^ (kOnes * c);
+  return (y - kOnes) & ~y & kHighs;
+}
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t x = 0;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+constexpr std::array<bool, 256> kQuoted = [] {
+  std::array<bool, 256> quoted{};
+  for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
+  return quoted;
+}();
+
+bool needsQuotes(std::string_view field) {
+  bool any = false;
+  for (const char c : field) any |= kQuoted[static_cast<unsigned char>(c)];
+  return any;
+}
+
+char* putCsvField(char* to, std::string_view field) {
+  if (!needsQuotes(field)) return put(to, field);
+  *to++ = '"';
+  for (const char c : field) {
+    if (c == '"') *to++ = '"';
+    *to++ = c;
+  }
+  *to++ = '"';
+  return to;
+}
+
+constexpr std::array<bool, 256> kPlainJson = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// Copies the run of plain bytes that starts at `i` to `to`, eight at a time
+// while it can; returns where the run ends.
+std::size_t copyPlainRun(std::string_view bytes, std::size_t i, char*& to) {
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t x = load8(bytes.data() + i);
+    // High bit set, below 0x20 (x - 0x20 borrows into a clear high bit), quote, backslash.
+    const std::uint64_t special = ((x | ((x - kOnes * 0x20) & ~x)) & kHighs) | bytesEqual(x, '"') | bytesEqual(x, '\\');
+    if (special != 0) break;
+    std::memcpy(to, &x, 8);
+    to += 8;
+  }
+  while (i < bytes.size() && kPlainJson[static_cast<unsigned char>(bytes[i])]) *to++ = bytes[i++];
+  return i;
+}
+
+char* putJsonString(char* to, std::string_view bytes) {
+  *to++ = '"';
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    i = copyPlainRun(bytes, i, to);
+    if (i == bytes.size()) break;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = utf8Length(bytes.substr(i));
+    if (length == 0) {
+      to = putEscape(to, 0xDC00U + b);
+      length = 1;
+    } else if (b == '"' || b == '\\') {
+      *to++ = '\\';
+      *to++ = static_cast<char>(b);
+    } else if (b == '\n') {
+      to = put(to, "\\n");
+    } else if (b == '\r') {
+      to = put(to, "\\r");
+    } else if (b == '\t') {
+      to = put(to, "\\t");
+    } else if (b < 0x20) {
+      to = putEscape(to, b);
+    } else {
+      to = put(to, bytes.substr(i, length));
+    }
+    i += length;
+  }
+  *to++ = '"';
+  return to;
+}
+
+// Fixed text of a record beside the number and the keyword.
+constexpr std::size_t kRecordRoom = 512;
 
 }  // namespace
 
-void appendJsonString(ByteBuffer& out, std::string_view bytes) {
-  out.push('"');
-  while (!bytes.empty()) {
-    const auto b = static_cast<unsigned char>(bytes.front());
-    std::size_t length = utf8Length(bytes);
-    if (length == 0) {
-      appendEscape(out, 0xDC00U + b);
-      length = 1;
-    } else if (b == '"' || b == '\\') {
-      out.push('\\');
-      out.push(static_cast<char>(b));
-    } else if (b == '\n') {
-      out.append("\\n");
-    } else if (b == '\r') {
-      out.append("\\r");
-    } else if (b == '\t') {
-      out.append("\\t");
-    } else if (b < 0x20) {
-      appendEscape(out, b);
-    } else {
-      out.append(bytes.substr(0, length));
-    }
-    bytes.remove_prefix(length);
-  }
-  out.push('"');
+std::string_view verdictName(const Record& record) noexcept {
+  const Name& n = kVerdictNames[static_cast<std::size_t>(outcomeOf(record))];
+  return {n.text.data(), n.size};
 }
 
-void CsvReports::begin(ByteBuffer& out) const { out.append("line,number,type,verdict,expected\r\n"); }
+void appendCsvField(ByteBuffer& out, std::string_view field) {
+  char* const start = out.reserve(2 * field.size() + 2);
+  out.commit(static_cast<std::size_t>(putCsvField(start, field) - start));
+}
+
+void appendJsonString(ByteBuffer& out, std::string_view bytes) {
+  char* const start = out.reserve(6 * bytes.size() + 2);
+  out.commit(static_cast<std::size_t>(putJsonString(start, bytes) - start));
+}
+
+void CsvReports::begin(ByteBuffer& out) const {
+  out.append(to_ != nullptr ? "line,number,type,verdict,expected,converted\r\n"
+                            : "line,number,type,verdict,expected\r\n");
+}
 
 void CsvReports::append(ByteBuffer& out, const Record& record) const {
-  if (record.line != 0) appendLine(out, record.line);
-  out.push(',');
-  appendCsvField(out, record.number);
-  out.push(',');
-  appendCsvField(out, record.keyword);
-  out.push(',');
-  out.append(verdictName(record));
-  out.push(',');
-  if (const std::optional<char> expected = expectedCharacter(record);
-      expected && record.type != nullptr && record.result.verdict != Verdict::badLength) {
-    out.push(*expected);
+  char* const start = out.reserve(2 * (record.number.size() + record.keyword.size()) + kRecordRoom);
+  char* to = start;
+  if (record.line != 0) to = putLine(to, record.line);
+  *to++ = ',';
+  to = putCsvField(to, record.number);
+  *to++ = ',';
+  to = record.detecting ? putCsvField(to, detectedLabels(record, ReportMode::single)) : putCsvField(to, record.keyword);
+  *to++ = ',';
+  to = putVerdict(to, record);
+  *to++ = ',';
+  if (const std::optional<char> expected = expectedCharacter(record)) *to++ = *expected;
+  if (to_ != nullptr) {
+    *to++ = ',';
+    if (const std::optional<std::string> converted = convertedOf(record, to_)) to = put(to, *converted);
   }
-  out.append("\r\n");
+  to = put(to, "\r\n");
+  out.commit(static_cast<std::size_t>(to - start));
 }
 
 void JsonReports::append(ByteBuffer& out, const Record& record) const {
-  out.append("{\"line\":");
-  if (record.line != 0) {
-    appendLine(out, record.line);
+  char* const start = out.reserve(6 * (record.number.size() + record.keyword.size()) + kRecordRoom);
+  char* to = put(start, "{\"line\":");
+  to = record.line != 0 ? putLine(to, record.line) : put(to, "null");
+  to = put(to, ",\"number\":");
+  to = putJsonString(to, record.number);
+  to = put(to, ",\"type\":");
+  if (record.detecting) {
+    to = putJsonString(to, detectedLabels(record, ReportMode::single));
   } else {
-    out.append("null");
+    to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");
   }
-  out.append(",\"number\":");
-  appendJsonString(out, record.number);
-  out.append(",\"type\":");
-  appendNullable(out, record.hasKeyword ? std::optional<std::string_view>(record.keyword) : std::nullopt);
-  out.append(",\"verdict\":\"");
-  out.append(verdictName(record));
-  out.append("\",\"expected\":");
-  const std::optional<char> expected = expectedCharacter(record);
-  appendNullable(out, expected ? std::optional<std::string_view>(std::string_view(&*expected, 1)) : std::nullopt);
-  out.append("}\n");
+  to = put(to, ",\"verdict\":\"");
+  to = putVerdict(to, record);
+  to = put(to, "\",\"expected\":");
+  if (const std::optional<char> expected = expectedCharacter(record)) {
+    *to++ = '"';
+    *to++ = *expected;
+    *to++ = '"';
+  } else {
+    to = put(to, "null");
+  }
+  if (to_ != nullptr) {
+    to = put(to, ",\"converted\":");
+    const std::optional<std::string> converted = convertedOf(record, to_);
+    to = converted ? putJsonString(to, *converted) : put(to, "null");
+  }
+  to = put(to, "}\n");
+  out.commit(static_cast<std::size_t>(to - start));
 }
 
 }  // namespace verinum

@@ -11,8 +11,17 @@
 
 namespace verinum {
 
-/// The writer of `format`; text reports take the templates of `mode`.
-std::unique_ptr<ReportWriter> makeWriter(Format format, ReportMode mode);
+/// What a run's reports are: their format, the templates of text reports,
+/// whether they answer -detect, and the type of -to (or null).
+struct ReportKind {
+  Format format = Format::text;
+  ReportMode mode = ReportMode::batch;
+  bool detectMode = false;
+  const NumberType* to = nullptr;
+};
+
+/// The writer of `kind`.
+std::unique_ptr<ReportWriter> makeWriter(const ReportKind& kind);
 
 /// The check character that belongs at the check position of the number as
 /// checked, as it would appear there ('0'..'9', or 'X' for ten): known when
@@ -34,17 +43,28 @@ void appendCsvField(ByteBuffer& out, std::string_view field);
 /// can always be recovered.
 void appendJsonString(ByteBuffer& out, std::string_view bytes);
 
-/// One CSV record per line after a header line; lines end in CRLF.
+/// One CSV record per line after a header line; lines end in CRLF. With a
+/// type to convert to, a sixth field `converted`. A detecting record has the
+/// labels of the types found, joined by ", ", as its type.
 class CsvReports final : public ReportWriter {
  public:
+  explicit CsvReports(const NumberType* to = nullptr) : to_(to) {}
   void begin(ByteBuffer& out) const override;
   void append(ByteBuffer& out, const Record& record) const override;
+
+ private:
+  const NumberType* to_;
 };
 
-/// One JSON object per line (JSON Lines); lines end in LF.
+/// One JSON object per line (JSON Lines); lines end in LF. The same fields
+/// as CsvReports, null where CSV has an empty field.
 class JsonReports final : public ReportWriter {
  public:
+  explicit JsonReports(const NumberType* to = nullptr) : to_(to) {}
   void append(ByteBuffer& out, const Record& record) const override;
+
+ private:
+  const NumberType* to_;
 };
 
 }  // namespace verinum

@@ -2,17 +2,12 @@
 
 #include <string>
 
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 
-std::optional<Failure> patternFailure(std::string_view pattern) noexcept {
-  switch (checkPattern(pattern)) {
-    case PatternError::none: return std::nullopt;
-    case PatternError::badCharacters: return Failure::badPattern;
-    case PatternError::unreachable: break;
-  }
-  return Failure::unreachablePattern;
+Failure patternFailure(PatternError error) noexcept {
+  return error == PatternError::badCharacters ? Failure::badPattern : Failure::unreachablePattern;
 }
 
 namespace {
@@ -21,11 +16,11 @@ constexpr int kPageSize = 10;
 
 }  // namespace
 
-ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, KeySource& keys) {
+ExitStatus runGenerate(const Pattern& pattern, Output& file, Output& console, KeySource& keys) {
   // One unseeded sequence for the whole run: the same pattern shows the same
   // numbers on every run and every platform.
   Random rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): never seeded, by design
-  if (pattern.back() == kQueryMarker) {
+  if (pattern.text().back() == kQueryMarker) {
     const std::string number = createNumMod10(pattern, rng);
     console.write(number);
     console.put('\n');

@@ -8,18 +8,18 @@
 #include "failure.h"
 #include "keystroke.h"
 #include "output.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 
-/// Why nothing can be generated from `pattern`, or nullopt when generation
-/// can go ahead.
-std::optional<Failure> patternFailure(std::string_view pattern) noexcept;
+/// The failure of a pattern that Pattern::accept() refused for `error`.
+Failure patternFailure(PatternError error) noexcept;
 
-/// Generation mode on a pattern that patternFailure() accepts. A pattern
+/// Generation mode. A pattern
 /// ending in `*` gives one number; one ending in a digit gives pages of ten,
 /// as long as the key after each page is "y" or "Y". Every number shown also
 /// goes to `file` when it is open; the file is flushed before each wait.
-ExitStatus runGenerate(std::string_view pattern, Output& file, Output& console, KeySource& keys);
+ExitStatus runGenerate(const Pattern& pattern, Output& file, Output& console, KeySource& keys);
 
 }  // namespace verinum
 

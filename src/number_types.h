@@ -12,25 +12,39 @@ namespace verinum {
 struct NumberType {
   std::string_view option;              ///< Command-line option, e.g. "-isbn13".
   std::string_view keyword;             ///< Batch keyword, e.g. "isbn13".
-  const CheckRule* rule;                ///< Length, query form and check value.
+  Type type;                            ///< The engine's rule: length, query form, check value.
   std::string_view label;               ///< Single-number reports.
   std::string_view checksumLabel;       ///< Single-number checksum line.
   std::string_view batchLabel;          ///< Batch reports.
   std::string_view batchChecksumLabel;  ///< Batch checksum line.
 };
 
-/// The nine types, in the order in which their options decide a run.
-inline constexpr std::array<NumberType, 9> kNumberTypes{{
-    {"-imei", "imei", &kImeiRule, "IMEI", "IMEI", "IMEI", "IMEI"},
-    {"-issn", "issn", &kIssnRule, "ISSN", "ISSN", "ISSN", "ISSN"},
-    {"-routing", "routing", &kRoutingRule, "ROUTING", "ROUTING", "ROUTING", "ROUTING"},
-    {"-isbn10", "isbn10", &kIsbn10Rule, "ISBN-10", "ISBN-10", "ISBN-10", "ISBN-10"},
-    {"-isbn13", "isbn13", &kIsbn13Rule, "ISBN-13", "ISBN", "ISBN-13", "ISBN-13"},
-    {"-upc", "upc", &kUpcARule, "UPC", "UPC", "UPC", "UPC"},
-    {"-ean", "ean", &kEanRule, "EAN", "EAN", "EAN", "EAN"},
-    {"-uspsmo", "uspsmo", &kUspsmoRule, "USPSMO", "USPSMO", "USPS MO", "USPC MO"},
-    {"-bankcrd", "bankcrd", &kBankCardRule, "BANK CARD", "BANK CARD", "BANK CARD", "BANK CARD"},
+/// The types, in the order in which their options decide a run.
+inline constexpr std::array<NumberType, kTypeCount> kNumberTypes{{
+    {"-imei", "imei", Type::imei, "IMEI", "IMEI", "IMEI", "IMEI"},
+    {"-issn", "issn", Type::issn, "ISSN", "ISSN", "ISSN", "ISSN"},
+    {"-routing", "routing", Type::routing, "ROUTING", "ROUTING", "ROUTING", "ROUTING"},
+    {"-isbn10", "isbn10", Type::isbn10, "ISBN-10", "ISBN-10", "ISBN-10", "ISBN-10"},
+    {"-isbn13", "isbn13", Type::isbn13, "ISBN-13", "ISBN", "ISBN-13", "ISBN-13"},
+    {"-upc", "upc", Type::upc, "UPC", "UPC", "UPC", "UPC"},
+    {"-ean", "ean", Type::ean, "EAN", "EAN", "EAN", "EAN"},
+    {"-uspsmo", "uspsmo", Type::uspsmo, "USPSMO", "USPSMO", "USPS MO", "USPC MO"},
+    {"-bankcrd", "bankcrd", Type::bankcrd, "BANK CARD", "BANK CARD", "BANK CARD", "BANK CARD"},
+    {"-gtin8", "gtin8", Type::gtin8, "GTIN-8", "GTIN-8", "GTIN-8", "GTIN-8"},
+    {"-gtin14", "gtin14", Type::gtin14, "GTIN-14", "GTIN-14", "GTIN-14", "GTIN-14"},
+    {"-sscc", "sscc", Type::sscc, "SSCC", "SSCC", "SSCC", "SSCC"},
+    {"-upce", "upce", Type::upce, "UPC-E", "UPC-E", "UPC-E", "UPC-E"},
+    {"-ismn", "ismn", Type::ismn, "ISMN", "ISMN", "ISMN", "ISMN"},
 }};
+
+/// Whether each row holds the engine type of its own position.
+constexpr bool rowsInTypeOrder() noexcept {
+  for (std::size_t i = 0; i < kNumberTypes.size(); ++i) {
+    if (kNumberTypes[i].type != static_cast<Type>(i)) return false;
+  }
+  return true;
+}
+static_assert(rowsInTypeOrder());
 
 /// The type whose batch keyword is exactly `keyword`, or nullptr.
 const NumberType* findByKeyword(std::string_view keyword) noexcept;

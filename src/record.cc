@@ -19,6 +19,11 @@ std::string_view compacted(std::string_view number, std::string& scratch) {
   return scratch;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view lower) {
+  return std::equal(a.begin(), a.end(), lower.begin(), lower.end(),
+                    [](char c, char l) { return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == l; });
+}
+
 std::string_view trimmed(std::string_view keyword) {
   while (!keyword.empty() && isBlank(keyword.front())) keyword.remove_prefix(1);
   while (!keyword.empty() && isBlank(keyword.back())) keyword.remove_suffix(1);
@@ -34,7 +39,18 @@ Record checkNumber(const NumberType& type, std::string_view number, const CheckO
   record.keyword = type.keyword;
   record.hasKeyword = true;
   record.type = &type;
-  record.result = check(*type.rule, record.checked);
+  record.result = check(type.type, record.checked);
+  return record;
+}
+
+Record detectNumber(std::string_view number, const CheckOptions& options, std::string& scratch) {
+  Record record;
+  record.number = number;
+  record.checked = options.compact ? compacted(number, scratch) : number;
+  record.keyword = kDetectKeyword;
+  record.hasKeyword = true;
+  record.detecting = true;
+  record.detected = detect(record.checked);
   return record;
 }
 
@@ -44,14 +60,22 @@ Record checkLine(std::string_view line, std::uint64_t lineNumber, const CheckOpt
   const std::size_t start = extractNum(line, record.number);
   record.hasKeyword = start <= line.size();
   record.keyword = extractOption(line, start);
+  std::string_view keyword = record.keyword;
   if (options.compact) {
-    record.type = findByKeywordIgnoringCase(trimmed(record.keyword));
+    keyword = trimmed(keyword);
+    record.type = findByKeywordIgnoringCase(keyword);
     record.checked = compacted(record.number, scratch);
   } else {
-    record.type = findByKeyword(record.keyword);
+    record.type = findByKeyword(keyword);
     record.checked = record.number;
   }
-  if (record.type != nullptr) record.result = check(*record.type->rule, record.checked);
+  if (record.type != nullptr) {
+    record.result = check(record.type->type, record.checked);
+  } else if (keyword.size() == kDetectKeyword.size() &&
+             (keyword == kDetectKeyword || (options.compact && equalIgnoringCase(keyword, kDetectKeyword)))) {
+    record.detecting = true;
+    record.detected = detect(record.checked);
+  }
   return record;
 }
 

@@ -19,7 +19,12 @@ struct Record {
   bool hasKeyword = false;           ///< False for a batch line without a comma.
   const NumberType* type = nullptr;  ///< Null when the keyword is unknown.
   CheckResult result{Verdict::invalid};
+  bool detecting = false;  ///< The keyword was `detect`: no type was named.
+  TypeSet detected;        ///< When detecting: every type the number is valid as.
 };
+
+/// The keyword that asks which types a batch line's number is valid as.
+inline constexpr std::string_view kDetectKeyword = "detect";
 
 /// How numbers and keywords are read before they are checked.
 struct CheckOptions {
@@ -31,6 +36,9 @@ struct CheckOptions {
 /// The record of `number` checked as `type`; `scratch` holds the compacted
 /// number, when there is one, for the record's lifetime.
 Record checkNumber(const NumberType& type, std::string_view number, const CheckOptions& options, std::string& scratch);
+
+/// The record of `number` checked as every type, as -detect asks.
+Record detectNumber(std::string_view number, const CheckOptions& options, std::string& scratch);
 
 /// The record of batch line `line`, number `lineNumber` (from 1): the number
 /// before the first comma, the keyword after it.

@@ -37,7 +37,7 @@ std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdic
 
 void ReportWriter::begin(ByteBuffer& /*out*/) const {}
 
-TextReports::TextReports(ReportMode mode) {
+TextReports::TextReports(ReportMode mode) : valid_(mode == ReportMode::single ? ") -  VALID\n" : ") - VALID") {
   for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
     for (const Verdict v : {Verdict::valid, Verdict::invalid, Verdict::badLength, Verdict::checksum}) {
       suffixes_[t][static_cast<std::size_t>(v)] = reportSuffix(kNumberTypes[t], mode, v);
@@ -45,7 +45,52 @@ TextReports::TextReports(ReportMode mode) {
   }
 }
 
+std::string detectedLabels(const Record& record, ReportMode mode) {
+  std::string labels;
+  for (const Type type : record.detected) {
+    if (!labels.empty()) labels += ", ";
+    const NumberType& row = kNumberTypes[static_cast<std::size_t>(type)];
+    labels += mode == ReportMode::single ? row.label : row.batchLabel;
+  }
+  return labels;
+}
+
+std::optional<std::string> convertedOf(const Record& record, const NumberType* to) {
+  if (to == nullptr || record.type == nullptr || record.result.verdict != Verdict::valid) return std::nullopt;
+  return convert(record.type->type, record.checked, to->type);
+}
+
+void ConvertedText::append(ByteBuffer& out, const Record& record) const {
+  if (const std::optional<std::string> converted = convertedOf(record, &to_)) out.append(*converted);
+  out.push('\n');
+}
+
+void DetectedText::append(ByteBuffer& out, const Record& record) const {
+  if (record.detected.empty()) {
+    out.append(kNoKnownType);
+    out.push('\n');
+    return;
+  }
+  for (const Type type : record.detected) {
+    out.append(kNumberTypes[static_cast<std::size_t>(type)].label);
+    out.push('\n');
+  }
+}
+
 void TextReports::append(ByteBuffer& out, const Record& record) const {
+  if (record.detecting) {
+    // "NUMBER (ISBN-13, EAN) - VALID", or "NUMBER (NO KNOWN TYPE)".
+    out.append("\n\n");
+    out.append(record.number);
+    if (record.detected.empty()) {
+      out.append(" (NO KNOWN TYPE)");
+    } else {
+      out.append(" (");
+      out.append(detectedLabels(record, ReportMode::batch));
+      out.append(valid_);
+    }
+    return;
+  }
   if (record.type == nullptr) {
     out.push('\n');
     return;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,37 @@ class TextReports final : public ReportWriter {
 
  private:
   std::array<std::array<std::string, 4>, kNumberTypes.size()> suffixes_;
+  std::string_view valid_;  // what follows the labels of a valid number
 };
+
+/// Text with -to: the number a record converts to, or nothing, and a newline,
+/// for each record; the console and the file get the same lines.
+class ConvertedText final : public ReportWriter {
+ public:
+  explicit ConvertedText(const NumberType& to) : to_(to) {}
+  void append(ByteBuffer& out, const Record& record) const override;
+
+ private:
+  const NumberType& to_;
+};
+
+/// Text of -detect: the labels of the types a number is valid as, one a line,
+/// or one line saying that there is none.
+class DetectedText final : public ReportWriter {
+ public:
+  void append(ByteBuffer& out, const Record& record) const override;
+};
+
+/// The line -detect shows for a number valid as no known type.
+inline constexpr std::string_view kNoKnownType = "not a valid number of any known type";
+
+/// The labels (or batch labels) of the types a detecting record found,
+/// joined by ", ".
+std::string detectedLabels(const Record& record, ReportMode mode);
+
+/// The number `record` stands for written as a `to`: nothing unless the
+/// record is valid and its type converts to `to`.
+std::optional<std::string> convertedOf(const Record& record, const NumberType* to);
 
 /// The suffix of `verdict` for `type` in `mode`, as TextReports uses it.
 std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdict);

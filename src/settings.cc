@@ -56,6 +56,10 @@ std::optional<SettingsError> parseSettings(Args args, Settings& settings) {
     }
     settings.jobs = n;
   }
+  if (const std::optional<std::string_view> to = valueOf("-to", args, error)) {
+    settings.to = findByKeyword(*to);
+    if (settings.to == nullptr) return SettingsError{Failure::badType, "-to"};
+  }
   return error;
 }
 

@@ -26,11 +26,12 @@ enum class Format : std::uint8_t { text, csv, json };
 /// batch mode.
 struct Settings {
   Format format = Format::text;
-  bool strict = false;   ///< -strict: a number not valid ends the run with status 3.
-  bool quiet = false;    ///< -q: no reports on standard output.
-  bool summary = false;  ///< -summary: counts on standard error at the end.
-  CheckOptions check;    ///< -compact.
-  unsigned jobs = 0;     ///< -j N: worker threads; 0 for the CPUs available.
+  bool strict = false;             ///< -strict: a number not valid ends the run with status 3.
+  bool quiet = false;              ///< -q: no reports on standard output.
+  bool summary = false;            ///< -summary: counts on standard error at the end.
+  CheckOptions check;              ///< -compact.
+  unsigned jobs = 0;               ///< -j N: worker threads; 0 for the CPUs available.
+  const NumberType* to = nullptr;  ///< -to TYPE: valid numbers written as this type.
 };
 
 /// A failure to read the settings, with the option it concerns.

@@ -5,16 +5,26 @@
 
 #include "exit_status.h"
 #include "number_types.h"
+#include "output.h"
 #include "record.h"
 #include "report.h"
 #include "tally.h"
 
 namespace verinum {
 
-/// Single-number mode: reports `number`, checked as a `type`, into `sink`,
-/// and counts it in `tally`.
-ExitStatus runSingle(const NumberType& type, std::string_view number, const CheckOptions& options,
-                     const ReportWriter& writer, ReportSink& sink, Tally& tally);
+/// What a single-number run is asked: the number, and the type it is checked
+/// as, or null for -detect; the type of -to, or null.
+struct SingleNumber {
+  std::string_view number;
+  const NumberType* type = nullptr;
+  const NumberType* to = nullptr;
+};
+
+/// Single-number mode (and -detect): reports the number through `writer`
+/// into `sink` and counts it in `tally`. With -to, a number that has no form
+/// in that type is said on `err` with status 3; text then shows nothing else.
+ExitStatus runSingle(const SingleNumber& ask, const CheckOptions& options, const ReportWriter& writer, bool textOnly,
+                     ReportSink& sink, Tally& tally, Output& err);
 
 }  // namespace verinum
 

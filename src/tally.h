@@ -15,6 +15,7 @@ enum class Outcome : std::uint8_t { valid, invalid, invalidLength, checksum, unk
 inline constexpr std::size_t kOutcomeCount = 5;
 
 [[nodiscard]] inline Outcome outcomeOf(const Record& record) noexcept {
+  if (record.detecting) return record.detected.empty() ? Outcome::unknownType : Outcome::valid;
   if (record.type == nullptr) return Outcome::unknownType;
   switch (record.result.verdict) {
     case Verdict::valid: return Outcome::valid;

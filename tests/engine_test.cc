@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine_print.h"
 #include "verinum/verinum.h"
 
 namespace verinum {
@@ -164,14 +167,6 @@ TEST(Validators, Routing) {
                       });
 }
 
-TEST(Check, ResultsCarryTheQueryAnswerApartFromTheVerdict) {
-  EXPECT_EQ(check(kIsbn13Rule, "000000000000*"), (CheckResult{Verdict::checksum, 0}));
-  EXPECT_EQ(check(kIsbn13Rule, "0000000000000"), (CheckResult{Verdict::valid}));
-  EXPECT_EQ(check(kIsbn13Rule, "0000000000001"), (CheckResult{Verdict::invalid}));
-  EXPECT_EQ(check(kIssnRule, "2434561*"), (CheckResult{Verdict::checksum, 10}));
-  EXPECT_EQ(check(kImeiRule, "1"), (CheckResult{Verdict::badLength}));
-}
-
 TEST(Check, NumbersWithNulAndHighBytesAreInvalid) {
   EXPECT_EQ(isbn_13(std::string_view("978007063\0"
                                      "463",
@@ -180,19 +175,6 @@ TEST(Check, NumbersWithNulAndHighBytesAreInvalid) {
   EXPECT_EQ(ibm_mod10(std::string_view("\0", 1)), CHECK_INVALID);
   EXPECT_EQ(ibm_mod10("\xc3\xa9"), CHECK_INVALID);
 }
-
-TEST(Check, OneTooShortOrLongIsBadLengthWhateverItHolds) {
-  const CheckRule* rules[] = {&kImeiRule, &kIsbn10Rule, &kIssnRule,   &kIsbn13Rule,
-                              &kEanRule,  &kUpcARule,   &kUspsmoRule, &kRoutingRule};
-  for (const CheckRule* rule : rules) {
-    for (const std::size_t length : {rule->length - 1, rule->length + 1}) {
-      for (const char fill : {'0', '*', 'a'}) {
-        EXPECT_EQ(check(*rule, std::string(length, fill)).verdict, Verdict::badLength);
-      }
-    }
-  }
-}
-
 TEST(LuhnChecksum, IgnoresTheLastCharacter) {
   EXPECT_EQ(ibm_mod10_checksum("7992739871*"), 3);
   EXPECT_EQ(ibm_mod10_checksum("79927398710"), 3);
@@ -200,6 +182,257 @@ TEST(LuhnChecksum, IgnoresTheLastCharacter) {
   EXPECT_EQ(ibm_mod10_checksum("5"), 0);
   EXPECT_EQ(ibm_mod10_checksum(""), 0);
 }
+
+TEST(LuhnChecksum, NonDigitsCountAsMinusOne) {
+  // the first versions' values, kept: a negative sum gives 10 minus a negative remainder
+  EXPECT_EQ(ibm_mod10_checksum("a?"), 12);
+  EXPECT_EQ(ibm_mod10_checksum("ab?"), 13);
+  EXPECT_EQ(ibm_mod10_checksum("x1234?"), 6);
+  EXPECT_EQ(ibm_mod10_checksum("12a4567?"), 2);
+  EXPECT_EQ(ibm_mod10_checksum("\xff\xff\xff?"), 15);
+}
+
+TEST(LuhnChecksum, SumsOfAnyLengthDoNotOverflow) {
+  // 250,000,000 nines: the body's Luhn sum, 9 x 249,999,999, is above 2^31.
+  const std::string nines(250'000'000, '9');
+  EXPECT_EQ(check(Type::bankcrd, nines), (CheckResult{Verdict::valid}));
+  EXPECT_EQ(ibm_mod10_checksum(nines), 9);
+}
+
+// --- the C++ interface
+
+struct TypeCase {
+  std::string_view number;
+  CheckResult want;
+};
+
+constexpr CheckResult kValid{Verdict::valid};
+constexpr CheckResult kInvalid{Verdict::invalid};
+constexpr CheckResult kBadLength{Verdict::badLength};
+constexpr CheckResult answer(int value) { return {Verdict::checksum, value}; }
+
+void expectChecks(Type type, std::initializer_list<TypeCase> cases) {
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.number));
+    EXPECT_EQ(check(type, c.number), c.want);
+  }
+}
+
+TEST(Check, ResultsCarryTheQueryAnswerApartFromTheVerdict) {
+  EXPECT_EQ(check(Type::isbn13, "000000000000*"), answer(0));
+  EXPECT_EQ(check(Type::isbn13, "0000000000000"), kValid);
+  EXPECT_EQ(check(Type::isbn13, "0000000000001"), kInvalid);
+  EXPECT_EQ(check(Type::issn, "2434561*"), answer(10));
+  EXPECT_EQ(check(Type::imei, "1"), kBadLength);
+}
+
+TEST(Check, Gtin8) {
+  expectChecks(Type::gtin8, {
+                                // valid
+                                {"96385074", kValid},
+                                {"40170725", kValid},
+                                // wrong check digit, X is no check character here
+                                {"96385075", kInvalid},
+                                {"9638507X", kInvalid},
+                                // query
+                                {"9638507*", answer(4)},
+                                // length, non-digit
+                                {"9638507", kBadLength},
+                                {"963850744", kBadLength},
+                                {"9638-074", kInvalid},
+                            });
+}
+
+TEST(Check, Gtin14) {
+  expectChecks(Type::gtin14, {
+                                 {"12345678901231", kValid},
+                                 {"10614141000415", kValid},
+                                 {"00012345600012", kValid},
+                                 {"12345678901232", kInvalid},
+                                 {"1234567890123*", answer(1)},
+                                 {"1234567890123", kBadLength},
+                                 {"1234567890123 1", kBadLength},
+                                 {"1234567890\x80"
+                                  "23*",
+                                  kInvalid},
+                             });
+}
+
+TEST(Check, Sscc) {
+  expectChecks(Type::sscc, {
+                               {"123456789012345675", kValid},
+                               {"000000000123456784", kValid},
+                               {"123456789012345670", kInvalid},
+                               {"12345678901234567*", answer(5)},
+                               {"00000000012345678*", answer(4)},
+                               {"12345678901234567", kBadLength},
+                               {"(00)123456789012345675", kBadLength},
+                               {"12345678901234567a", kInvalid},
+                               {"a2345678901234567*", kInvalid},
+                           });
+}
+
+TEST(Check, UpcEThroughItsUpcAExpansion) {
+  expectChecks(Type::upce,
+               {
+                   // valid: one of each last digit, with the UPC-A each stands for
+                   {"01245608", kValid},  // 012000004568
+                   {"02758314", kValid},  // 027100005834
+                   {"04120229", kValid},  // 041200002029
+                   {"08765438", kValid},  // 087600000548
+                   {"07537743", kValid},  // 075370000073
+                   {"02137568", kValid},  // 021375000068
+                   {"05170197", kValid},  // 051701000097
+                   {"04252614", kValid},  // 042100005264
+                   {"01234565", kValid},  // 012345000065
+                   {"11234562", kValid},  // number system 1: 112345000062
+                                          // wrong check digit: the plain GS1 sum of the eight digits would take 4
+                   {"01234564", kInvalid},
+                   {"04252615", kInvalid},
+                   // query
+                   {"0425261*", answer(4)},
+                   {"0123456*", answer(5)},
+                   // number systems other than 0 and 1
+                   {"21234565", kInvalid},
+                   {"2123456*", kInvalid},
+                   {"91234565", kInvalid},
+                   // length, non-digit
+                   {"0425261", kBadLength},
+                   {"042100005264", kBadLength},
+                   {"0425-614", kInvalid},
+               });
+}
+
+TEST(Check, IsmnInBothForms) {
+  expectChecks(Type::ismn, {
+                               // valid, 13 digits and the older 10 characters of the same number
+                               {"9790230671187", kValid},
+                               {"M230671187", kValid},
+                               {"9790345246805", kValid},
+                               {"M345246805", kValid},
+                               {"9790260000438", kValid},
+                               {"M260000438", kValid},
+                               // wrong check digit
+                               {"9790230671188", kInvalid},
+                               {"M230671188", kInvalid},
+                               // query, in both forms
+                               {"979023067118*", answer(7)},
+                               {"M23067118*", answer(7)},
+                               // a 13-digit number outside 979-0, even with a right EAN-13 check digit
+                               {"9781234567897", kInvalid},
+                               {"9791234567896", kInvalid},
+                               {"978123456789*", kInvalid},
+                               // the 10-character form needs its M, upper case; digits after it
+                               {"3230671187", kInvalid},
+                               {"m230671187", kInvalid},
+                               {"MM30671187", kInvalid},
+                               {"M-2306-7118-7", kInvalid},  // 13 characters, not all digits
+                                                             // length
+                               {"979023067118", kBadLength},
+                               {"M23067118", kBadLength},
+                               {"97902306711870", kBadLength},
+                           });
+}
+
+TEST(Check, OneTooShortOrLongIsBadLengthWhateverItHolds) {
+  const std::pair<Type, std::size_t> lengths[] = {
+      {Type::imei, 15},   {Type::isbn10, 10}, {Type::issn, 8},  {Type::isbn13, 13}, {Type::ean, 13},  {Type::upc, 12},
+      {Type::uspsmo, 11}, {Type::routing, 9}, {Type::gtin8, 8}, {Type::gtin14, 14}, {Type::sscc, 18}, {Type::upce, 8},
+  };
+  for (const auto& [type, length] : lengths) {
+    for (const std::size_t n : {length - 1, length + 1}) {
+      for (const char fill : {'0', '*', 'a'}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " " + std::to_string(n));
+        EXPECT_EQ(check(type, std::string(n, fill)).verdict, Verdict::badLength);
+      }
+    }
+  }
+  for (const std::size_t n : {0U, 9U, 11U, 12U, 14U}) EXPECT_EQ(check(Type::ismn, std::string(n, 'M')), kBadLength);
+}
+
+TEST(Check, NoTypeGivesInvalid) {
+  EXPECT_EQ(check(static_cast<Type>(kTypeCount), "0"), kInvalid);
+  EXPECT_EQ(checkDigit(static_cast<Type>(200), ""), std::nullopt);
+}
+
+TEST(CheckDigit, TakesExactlyTheBodyOfANumber) {
+  struct BodyCase {
+    Type type;
+    std::string_view body;
+    std::optional<int> want;
+  };
+  const BodyCase cases[] = {
+      // the check value, 0..10
+      {Type::isbn13, "978007063546", 3},
+      {Type::isbn10, "080442957", 10},
+      {Type::issn, "0378595", 5},
+      {Type::uspsmo, "8888888888", 8},
+      {Type::imei, "49015420323751", 8},  // no query form, but a check digit
+      {Type::upce, "0425261", 4},
+      {Type::ismn, "M23067118", 7},
+      {Type::ismn, "979023067118", 7},
+      {Type::sscc, "12345678901234567", 5},
+      // any length for a bank card, the empty body included
+      {Type::bankcrd, "7992739871", 3},
+      {Type::bankcrd, "", 0},
+      // a body one short or one long: no prefix or padding is summed
+      {Type::isbn13, "97800706354", std::nullopt},
+      {Type::isbn13, "9780070635463", std::nullopt},
+      {Type::routing, "", std::nullopt},
+      // characters the type does not allow before its check position
+      {Type::isbn13, "97800706354*", std::nullopt},
+      {Type::isbn10, "08044295X", std::nullopt},
+      {Type::bankcrd, "4111 1111", std::nullopt},
+      {Type::upce, "2123456", std::nullopt},
+      {Type::ismn, "978123456789", std::nullopt},
+      {Type::ismn, "323067118", std::nullopt},
+  };
+  for (const BodyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.body));
+    EXPECT_EQ(checkDigit(c.type, c.body), c.want);
+  }
+}
+
+TEST(CheckCharacter, WritesTenAsX) {
+  EXPECT_EQ(checkCharacter(Type::isbn10, "080442957"), 'X');
+  EXPECT_EQ(checkCharacter(Type::issn, "2434561"), 'X');
+  EXPECT_EQ(checkCharacter(Type::isbn10, "030640615"), '2');
+  EXPECT_EQ(checkCharacter(Type::ean, "000000000000"), '0');
+  EXPECT_EQ(checkCharacter(Type::ean, "00000000000"), std::nullopt);
+}
+
+TEST(CheckDigit, AgreesWithCheckOnEveryType) {
+  // Each body's check character makes it valid, and a query of it answers the check digit.
+  const std::pair<Type, std::string_view> bodies[] = {
+      {Type::imei, "35534004585587"}, {Type::issn, "0317847"},         {Type::routing, "02100002"},
+      {Type::isbn10, "030640615"},    {Type::isbn13, "979000000000"},  {Type::upc, "04210000526"},
+      {Type::ean, "400638133393"},    {Type::uspsmo, "1000000000"},    {Type::bankcrd, "411111111111111"},
+      {Type::gtin8, "4017072"},       {Type::gtin14, "1061414100041"}, {Type::sscc, "00000000012345678"},
+      {Type::upce, "1123456"},        {Type::ismn, "M34524680"},
+  };
+  for (const auto& [type, body] : bodies) {
+    SCOPED_TRACE(std::string(body));
+    const std::optional<char> c = checkCharacter(type, body);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(check(type, std::string(body) + *c), kValid);
+    if (type != Type::imei && type != Type::bankcrd) {
+      EXPECT_EQ(check(type, std::string(body) + "*"), answer(*checkDigit(type, body)));
+    }
+  }
+}
+
+// --- constant evaluation
+
+static_assert(check(Type::isbn10, "080442957X") == CheckResult{Verdict::valid});
+static_assert(check(Type::issn, "2434561*") == CheckResult{Verdict::checksum, 10});
+static_assert(check(Type::upce, "04252614") == CheckResult{Verdict::valid});
+static_assert(check(Type::ismn, "M230671187") == CheckResult{Verdict::valid});
+static_assert(check(Type::bankcrd, "4111111111111111") == CheckResult{Verdict::valid});
+static_assert(check(Type::ean, "978007063546") == CheckResult{Verdict::badLength});
+static_assert(checkDigit(Type::sscc, "12345678901234567") == 5);
+static_assert(!checkDigit(Type::isbn13, "97800706354").has_value());
+static_assert(checkCharacter(Type::isbn10, "080442957") == 'X');
+static_assert(detect("9780070635463") == TypeSet{Type::isbn13, Type::ean});
 
 }  // namespace
 }  // namespace verinum

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "e2e.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum::test {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::string_view kQuestion = "\n\nSee more combinations (Y/N)?\n\n";
 std::vector<std::string> expectedNumbers(std::string_view pattern, int pages) {
   Random rng;
   std::vector<std::string> numbers;
-  for (int i = 0; i < pages * 10; ++i) numbers.push_back(createNumMod10(pattern, rng));
+  for (int i = 0; i < pages * 10; ++i) numbers.push_back(createNumMod10(pattern, rng).value());
   return numbers;
 }
 

@@ -1,10 +1,12 @@
+#include "verinum/generator.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "verinum/verinum.h"
 
 namespace verinum {
 namespace {
@@ -47,7 +49,7 @@ TEST(CreateNumMod10, CompletedNumbersPassTheBankCardCheck) {
   Random rng;
   for (std::string_view pattern : {"5497*3922*29*23*", "5497*3922*29*233", "****************", "0*", "*5", "12*4"}) {
     for (int round = 0; round < 50; ++round) {
-      const std::string number = createNumMod10(pattern, rng);
+      const std::string number = createNumMod10(pattern, rng).value();
       SCOPED_TRACE(std::string(pattern) + " -> " + number);
       EXPECT_TRUE(fitsPattern(pattern, number));
       EXPECT_EQ(ibm_mod10(number), CHECK_VALID);
@@ -74,7 +76,7 @@ TEST(CreateNumMod10, SameSequenceSameNumbers) {
 TEST(CreateNumMod10, OneWildcardHasOneCompletion) {
   Random rng;
   std::set<std::string> seen;
-  for (int i = 0; i < 20; ++i) seen.insert(createNumMod10("7992739*713", rng));
+  for (int i = 0; i < 20; ++i) seen.insert(createNumMod10("7992739*713", rng).value());
   EXPECT_EQ(seen, std::set<std::string>{"79927398713"});
 }
 
@@ -142,10 +144,19 @@ TEST(CheckPattern, AgreesWithTryingEveryCompletion) {
 TEST(CreateNumMod10, RefusedPatternsGiveNothingAndDrawNothing) {
   Random rng;
   Random untouched;
-  EXPECT_EQ(createNumMod10("*01", rng), "");
-  EXPECT_EQ(createNumMod10("", rng), "");
-  EXPECT_EQ(createNumMod10("1a*", rng), "");
+  EXPECT_EQ(createNumMod10("*01", rng), std::nullopt);
+  EXPECT_EQ(createNumMod10("", rng), std::nullopt);
+  EXPECT_EQ(createNumMod10("1a*", rng), std::nullopt);
   EXPECT_EQ(rng(), untouched());
+}
+
+TEST(CreateNumMod10, TakesAnyUniformRandomBitGenerator) {
+  std::minstd_rand rng;
+  std::minstd_rand reference;
+  const std::optional<std::string> number = createNumMod10("**********", rng);
+  ASSERT_TRUE(number.has_value());
+  EXPECT_EQ(ibm_mod10(*number), CHECK_VALID);
+  EXPECT_EQ(number->front(), static_cast<char>('0' + reference() % 9));  // the same draw rule
 }
 
 }  // namespace

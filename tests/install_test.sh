@@ -1,41 +1,176 @@
 #!/usr/bin/env bash
-# Installs a release build into a scratch prefix and checks what lands there,
-# builds a small project against the installed CMake package, and builds the
-# .deb package, unpacks it and runs the binary inside it.
-#   tests/install_test.sh BUILD_DIR
+# Installs the project and uses it as others would:
+#  - a release build installed into a scratch prefix: what lands there, and the
+#    installed binary;
+#  - a shared build (BUILD_SHARED_LIBS): the SONAME, the exported symbols, and
+#    a tool that still links the engine statically;
+#  - the consumer project of tests/consumer built and run against each install
+#    by its CMake package and by pkg-config, and as a subproject of the source
+#    tree, static and shared;
+#  - the Debian packages: lintian, their contents, the packaged binary, and,
+#    when run as root, apt install of the three packages, the tool and a
+#    consumer on the installed system, and their removal.
+#   tests/install_test.sh BUILD_DIR     (a configured release build, e.g. build/release)
 set -euo pipefail
 build=$(realpath "$1")
 source_dir=$(realpath "$(dirname "$0")/..")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+installed_packages=()
+cleanup() {
+  if ((${#installed_packages[@]})); then
+    apt-get purge -y -q "${installed_packages[@]}" >/dev/null || echo "could not remove ${installed_packages[*]}"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+jobs=$(nproc)
+fail() { echo "FAIL: $*"; exit 1; }
+configure() { cmake "$@" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "cmake $*"; }; }
+compile() { cmake --build "$1" -j "$jobs" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build of $1"; }; }
+expect_files() {  # expect_files ROOT FILE...
+  local root=$1 f
+  shift
+  for f; do [[ -f $root/$f || -L $root/$f ]] || fail "missing $f in $root"; done
+}
+single_report() {  # single_report BINARY: checks one number and its report
+  local out
+  out=$("$1" -isbn13 9780070635463)
+  [[ $out == $'\n\n'"9780070635463 (ISBN-13) -  VALID" ]] || fail "$1 said: $out"
+}
+run_consumer() {  # run_consumer BUILD_DIR [LIBRARY_DIR]: runs it; with LIBRARY_DIR, checks it uses its libverinum.so.1
+  local out
+  out=$("$1/consumer") || fail "consumer in $1 failed: $out"
+  [[ $out == "9780070635463 valid, 080442957* checksum 10" ]] || fail "consumer in $1 said: $out"
+  if [[ -n ${2:-} ]]; then
+    local loaded
+    loaded=$(ldd "$1/consumer" | awk '$1 == "libverinum.so.1" {print $3}')
+    [[ -n $loaded && $(realpath "$loaded") == $(realpath "$2/libverinum.so.1") ]] ||
+      fail "consumer in $1 does not load $2/libverinum.so.1: $(ldd "$1/consumer")"
+  elif ldd "$1/consumer" | grep -q libverinum; then
+    fail "consumer in $1 loads a shared engine, but was linked statically"
+  fi
+}
+libdir_of() { [[ -d $1/lib/x86_64-linux-gnu ]] && echo "$1/lib/x86_64-linux-gnu" || echo "$1/lib"; }
 
-echo "-- cmake --install"
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/verinum share/man/man1/verinum.1 share/bash-completion/completions/verinum \
-         include/verinum/verinum.h lib/cmake/Verinum/VerinumConfig.cmake; do
-  [[ -f $scratch/prefix/$f ]] || { echo "missing $f"; exit 1; }
+echo "-- cmake --install (static)"
+cmake --install "$build" --prefix "$scratch/static" >/dev/null
+static_lib=$(libdir_of "$scratch/static")
+expect_files "$scratch/static" bin/verinum share/man/man1/verinum.1.gz \
+  share/bash-completion/completions/verinum share/zsh/vendor-completions/_verinum \
+  share/fish/vendor_completions.d/verinum.fish include/verinum/verinum.h include/verinum/export.h
+expect_files "$static_lib" libverinum.a cmake/Verinum/VerinumConfig.cmake pkgconfig/verinum.pc
+[[ ! -e $static_lib/libverinum.so ]] || fail "a static build installed a shared library"
+single_report "$scratch/static/bin/verinum"
+gzip -dc "$scratch/static/share/man/man1/verinum.1.gz" | cmp -s - "$source_dir/doc/verinum.1" ||
+  fail "the installed manual page is not doc/verinum.1"
+
+echo "-- shared build"
+configure -S "$source_dir" -B "$scratch/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBUILD_SHARED_LIBS=ON
+compile "$scratch/shared-build"
+cmake --install "$scratch/shared-build" --prefix "$scratch/shared" >/dev/null
+shared_lib=$(libdir_of "$scratch/shared")
+expect_files "$shared_lib" libverinum.so libverinum.so.1 libverinum.so.1.1.0 libverinum.a
+readelf -d "$shared_lib/libverinum.so.1.1.0" | grep -q 'SONAME.*\[libverinum\.so\.1\]' || fail "SONAME is not libverinum.so.1"
+# Only the interface is exported: every defined dynamic symbol is declared in
+# the public headers, but for weak instances of the standard library's templates
+# that the interface uses (std::mt19937).
+exported=$(nm -D --defined-only -C "$shared_lib/libverinum.so.1.1.0" | awk '{t=$2; $1=$2=""; print t $0}')
+[[ -n $exported ]] || fail "the shared library exports nothing"
+while read -r type symbol; do
+  if [[ $type == W && $symbol == std::* ]]; then continue; fi
+  name=${symbol#verinum::}
+  name=${name%%[(\[]*}
+  [[ $symbol == verinum::* ]] && grep -qw -- "$name" "$source_dir"/include/verinum/*.h ||
+    fail "exported beyond the interface: $symbol"
+done <<<"$exported"
+grep -q ' verinum::isbn_13(' <<<"$exported" || fail "verinum::isbn_13 is not exported"
+if ldd "$scratch/shared/bin/verinum" | grep -q libverinum; then fail "the tool links the shared engine"; fi
+single_report "$scratch/shared/bin/verinum"
+
+echo "-- consumers of the installed trees"
+for kind in static shared; do
+  prefix=$scratch/$kind
+  libdir=$(libdir_of "$prefix")
+  [[ $kind == shared ]] && uses=$libdir || uses=""
+  configure -S "$source_dir/tests/consumer" -B "$scratch/consumer-$kind-package" -DCONSUME=package \
+    -DCMAKE_PREFIX_PATH="$prefix"
+  compile "$scratch/consumer-$kind-package"
+  run_consumer "$scratch/consumer-$kind-package" "$uses"
+  PKG_CONFIG_PATH=$libdir/pkgconfig configure -S "$source_dir/tests/consumer" \
+    -B "$scratch/consumer-$kind-pkgconfig" -DCONSUME=pkgconfig
+  compile "$scratch/consumer-$kind-pkgconfig"
+  run_consumer "$scratch/consumer-$kind-pkgconfig" "$uses"
+  echo "   $kind: CMake package and pkg-config"
 done
-out=$("$scratch/prefix/bin/verinum" -isbn13 9780070635463)
-[[ $out == $'\n\n'"9780070635463 (ISBN-13) -  VALID" ]] || { echo "installed binary said: $out"; exit 1; }
 
-echo "-- manual page"
-groff -man -ww -z "$source_dir/doc/verinum.1"
-if command -v mandoc >/dev/null; then mandoc -T lint "$source_dir/doc/verinum.1"; fi
-
-echo "-- consumer project"
-cmake -S "$source_dir/tests/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
-cmake --build "$scratch/consumer" >/dev/null
-"$scratch/consumer/consumer"
-
-echo "-- Debian package"
-(cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
-deb=$(ls "$scratch"/deb/verinum_*.deb)
-dpkg-deb -x "$deb" "$scratch/unpacked"
-for f in usr/bin/verinum usr/share/man/man1/verinum.1 usr/share/bash-completion/completions/verinum \
-         usr/share/doc/verinum/copyright; do
-  [[ -f $scratch/unpacked/$f ]] || { echo "missing $f in $deb"; exit 1; }
+echo "-- consumers of the source tree (FetchContent)"
+for shared in OFF ON; do
+  dir=$scratch/consumer-subproject-$shared
+  configure -S "$source_dir/tests/consumer" -B "$dir" -DCONSUME=subproject -DVERINUM_SOURCE="$source_dir" \
+    -DBUILD_SHARED_LIBS=$shared
+  compile "$dir"
+  if [[ $shared == ON ]]; then run_consumer "$dir" "$dir/_deps/verinum-build"; else run_consumer "$dir"; fi
+  # The subproject brings the library alone: no tests, no install rules, no packaging.
+  [[ -z $(find "$dir" -name 'verinum_tests' -o -name 'CTestTestfile.cmake' -path '*verinum-build*') ]] ||
+    fail "the subproject built its tests"
+  [[ ! -e $dir/CPackConfig.cmake ]] || fail "the subproject set up packaging"
+  cmake --install "$dir" --prefix "$dir/prefix" >/dev/null
+  landed=$(cd "$dir/prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
+  [[ $landed == "./bin/consumer " ]] || fail "installing the consumer installed: $landed"
+  echo "   BUILD_SHARED_LIBS=$shared"
 done
-"$scratch/unpacked/usr/bin/verinum" -version >/dev/null || [[ $? == 2 ]]
-out=$("$scratch/unpacked/usr/bin/verinum" -bankcrd 4111111111111111)
-[[ $out == $'\n\n'"4111111111111111 (BANK CARD) -  VALID" ]] || { echo "packaged binary said: $out"; exit 1; }
-echo "install: all passed ($(basename "$deb"))"
+
+echo "-- Debian packages"
+configure -S "$source_dir" -B "$scratch/deb-build" --preset deb
+compile "$scratch/deb-build"
+(cd "$scratch/deb-build" && cpack -G DEB -B "$scratch/deb" >"$scratch/log" 2>&1) || { cat "$scratch/log"; fail cpack; }
+debs=("$scratch"/deb/verinum_*.deb "$scratch"/deb/libverinum1_*.deb "$scratch"/deb/libverinum-dev_*.deb)
+for deb in "${debs[@]}"; do [[ -f $deb ]] || fail "no package $deb"; done
+if command -v lintian >/dev/null; then
+  tags=$(lintian "${debs[@]}" 2>/dev/null) || fail "lintian: $tags"
+  [[ -z $tags ]] || fail "lintian: $tags"
+  echo "   lintian: no errors, no warnings"
+else
+  echo "   lintian is not installed: not run"
+fi
+dpkg-deb -x "${debs[0]}" "$scratch/unpacked"
+expect_files "$scratch/unpacked" usr/bin/verinum usr/share/man/man1/verinum.1.gz \
+  usr/share/bash-completion/completions/verinum usr/share/zsh/vendor-completions/_verinum \
+  usr/share/fish/vendor_completions.d/verinum.fish usr/share/doc/verinum/copyright \
+  usr/share/doc/verinum/changelog.Debian.gz
+single_report "$scratch/unpacked/usr/bin/verinum"
+dpkg-deb -x "${debs[1]}" "$scratch/unpacked-lib"
+expect_files "$scratch/unpacked-lib" usr/lib/x86_64-linux-gnu/libverinum.so.1 usr/share/doc/libverinum1/copyright
+dpkg-deb -x "${debs[2]}" "$scratch/unpacked-dev"
+expect_files "$scratch/unpacked-dev" usr/include/verinum/verinum.h usr/lib/x86_64-linux-gnu/libverinum.a \
+  usr/lib/x86_64-linux-gnu/libverinum.so usr/lib/x86_64-linux-gnu/cmake/Verinum/VerinumConfig.cmake \
+  usr/lib/x86_64-linux-gnu/pkgconfig/verinum.pc usr/share/doc/libverinum-dev/copyright
+[[ $(dpkg-deb -f "${debs[0]}" Depends) != *libverinum* ]] || fail "the tool depends on the shared engine"
+[[ $(dpkg-deb -f "${debs[2]}" Depends) == "libverinum1 (= $(dpkg-deb -f "${debs[1]}" Version))" ]] ||
+  fail "libverinum-dev does not depend on its libverinum1"
+
+if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+  for package in verinum libverinum1 libverinum-dev; do
+    ! dpkg -s "$package" >/dev/null 2>&1 || fail "$package is installed already; not touching it"
+  done
+  echo "-- apt install of the packages"
+  installed_packages=(verinum libverinum-dev libverinum1)
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${debs[@]}" >"$scratch/log" 2>&1 ||
+    { cat "$scratch/log"; fail "apt install"; }
+  single_report /usr/bin/verinum
+  if command -v man >/dev/null; then man -w verinum >/dev/null || fail "man does not find verinum(1)"; fi
+  configure -S "$source_dir/tests/consumer" -B "$scratch/consumer-system-package" -DCONSUME=package
+  compile "$scratch/consumer-system-package"
+  run_consumer "$scratch/consumer-system-package" /usr/lib/x86_64-linux-gnu
+  configure -S "$source_dir/tests/consumer" -B "$scratch/consumer-system-pkgconfig" -DCONSUME=pkgconfig
+  compile "$scratch/consumer-system-pkgconfig"
+  run_consumer "$scratch/consumer-system-pkgconfig" /usr/lib/x86_64-linux-gnu
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${installed_packages[@]}" >/dev/null
+  installed_packages=()
+  [[ ! -e /usr/bin/verinum && ! -e /usr/lib/x86_64-linux-gnu/libverinum.so.1 ]] || fail "files left after removal"
+  echo "   installed, used and removed"
+else
+  echo "-- apt install: needs root, not run"
+fi
+echo "install: all passed ($(cd "$scratch/deb" && ls ./*.deb | tr '\n' ' '))"

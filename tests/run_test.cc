@@ -12,7 +12,7 @@
 #include "e2e.h"
 #include "keystroke.h"
 #include "output.h"
-#include "verinum/verinum.h"
+#include "verinum/generator.h"
 
 namespace verinum {
 namespace {
@@ -93,7 +93,7 @@ TEST(Run, PagingGoesOnForEachYAndStopsAtAnyOtherKeyOrTheEnd) {
     Random rng;
     std::string want = "\n\nShowing first 10 combinations...\n\n";
     for (int i = 0; i < pages * 10; ++i) {
-      want += "\n" + createNumMod10(pattern, rng);
+      want += "\n" + createNumMod10(pattern, rng).value();
       if (i % 10 == 9) want += "\n\nSee more combinations (Y/N)?\n\n";
     }
     EXPECT_EQ(r.out, want) << keys;

@@ -1,16 +1,120 @@
 // verinum: check digits of identification numbers.
 //
 // The engine is pure: it prints nothing, opens nothing and keeps no state of
-// its own. Numbers are taken exactly as given, never trimmed.
+// its own. Numbers are taken exactly as given, never trimmed. Everything a
+// user may call is in namespace verinum; the rules themselves are in
+// verinum/rules.h (namespace verinum::detail), included here so that the
+// checks can be constant-evaluated.
 #ifndef VERINUM_VERINUM_H_
 #define VERINUM_VERINUM_H_
 
-#include <cstddef>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "verinum/export.h"
+#include "verinum/rules.h"
+#include "verinum/types.h"
+
+#define VERINUM_VERSION_MAJOR 1
+#define VERINUM_VERSION_MINOR 1
+#define VERINUM_VERSION_PATCH 0
+
 namespace verinum {
+inline namespace v1 {
+
+// --- the C++ interface
+
+/// Checks `number` as a number of `type`, in this order: a length the type
+/// does not have is badLength; a character the type does not allow before the
+/// check position (a non-digit; for UPC-E a number system other than 0 or 1;
+/// for a 13-digit ISMN a prefix other than 9790; for a 10-character ISMN
+/// anything but "M" and eight digits) is invalid, and so is an empty bank card
+/// number; a trailing `*`, for every type but IMEI and bank card, is a query
+/// and gives the check value; otherwise the check character decides valid or
+/// invalid ("X" or "x" stands for 10 for ISBN-10 and ISSN).
+///
+///     check(Type::isbn10, "080442957X") == CheckResult{Verdict::valid}
+///     check(Type::issn, "2434561*") == CheckResult{Verdict::checksum, 10}
+///     check(Type::upc, "03600029145") == CheckResult{Verdict::badLength}
+///
+/// The rules, each with its standard and an example, are documented beside
+/// their code in verinum/rules.h.
+[[nodiscard]] constexpr CheckResult check(Type type, std::string_view number) noexcept {
+  return detail::dispatch(
+      type, [number](auto rule) { return detail::checkAs<decltype(rule)::value>(number); },
+      CheckResult{Verdict::invalid});
+}
+
+/// The check value of `body`, the characters before the check position: 0..9,
+/// 0..8 for the money order, 0..10 for ISBN-10 and ISSN (10 is written "X").
+/// Nothing unless `body` has exactly the length the type needs before its
+/// check character (any length for bank card, the empty body giving 0) and
+/// only the characters check() allows there.
+///
+///     checkDigit(Type::isbn13, "978007063546") == 3
+///     checkDigit(Type::isbn13, "97800706354") == std::nullopt   // too short
+///     checkDigit(Type::ismn, "M23067118") == 7
+[[nodiscard]] constexpr std::optional<int> checkDigit(Type type, std::string_view body) noexcept {
+  return detail::dispatch(
+      type,
+      [body](auto rule) -> std::optional<int> {
+        constexpr Type kType = decltype(rule)::value;
+        if (!detail::lengthFits<kType>(body.size() + 1)) return std::nullopt;
+        return detail::bodyValue<kType>(body);
+      },
+      std::optional<int>{});
+}
+
+/// The check value of `body` as it is written in a number: '0'..'9', or 'X'
+/// for ten. Nothing where checkDigit() gives nothing.
+///
+///     checkCharacter(Type::isbn10, "080442957") == 'X'
+[[nodiscard]] constexpr std::optional<char> checkCharacter(Type type, std::string_view body) noexcept {
+  const std::optional<int> value = checkDigit(type, body);
+  if (!value) return std::nullopt;
+  return *value == 10 ? 'X' : static_cast<char>('0' + *value);
+}
+
+/// Every type for which `number` is valid, in Type order.
+///
+///     detect("9780070635463") == TypeSet{Type::isbn13, Type::ean}
+[[nodiscard]] constexpr TypeSet detect(std::string_view number) noexcept {
+  TypeSet found;
+  for (std::size_t t = 0; t < kTypeCount; ++t) {
+    const auto type = static_cast<Type>(t);
+    if (check(type, number).verdict == Verdict::valid) found.insert(type);
+  }
+  return found;
+}
+
+/// `number`, valid as a `from`, written as a `to`; nothing unless
+/// check(from, number) is valid and the number has a form in `to`. A check
+/// character is always recomputed, never copied, so a conversion of a type to
+/// itself writes the number in its canonical form ("080442957x" becomes
+/// "080442957X"; a 10-character ISMN becomes its 13-digit form).
+///
+/// The steps, each the rule of its standard:
+///   isbn10 -> isbn13   "978" + the nine body digits (ISO 2108)
+///   isbn13 -> isbn10   for the 978 prefix only (ISO 2108)
+///   isbn13 -> ean      the same digits: an ISBN-13 is an EAN-13
+///   issn   -> ean      "977" + the seven body digits + "00" (ISO 3297 / GS1)
+///   ismn   -> ean      the 13-digit form, "9790" + the eight digits (ISO 10957)
+///   upce   -> upc      GS1 zero-suppression expansion
+///   upc    -> ean      a leading "0" (GS1: a GTIN-12 is a GTIN-13 with "0")
+///   ean, gtin8 -> gtin14   zero-padded to 14 digits, indicator 0 (GS1)
+/// and every chain of them: a type is converted to every type it reaches by
+/// following steps, e.g. upce -> ean -> gtin14 or isbn10 -> isbn13 -> ean.
+/// Every chain between the same two types gives the same number. There are no
+/// other conversions: nothing narrows a GTIN (ean -> upc is not offered), and
+/// IMEI, routing, money order, bank card and SSCC convert only to themselves.
+///
+///     convert(Type::isbn10, "0306406152", Type::isbn13) == "9780306406157"
+///     convert(Type::upce, "04252614", Type::gtin14) == "00042100005264"
+///     convert(Type::isbn13, "9791234567896", Type::isbn10) == std::nullopt
+[[nodiscard]] VERINUM_API std::optional<std::string> convert(Type from, std::string_view number, Type to);
+
+// --- the classic interface: int results, kept as the first versions had them
 
 /// Result codes of the validators. Any other value a validator returns is the
 /// answer to a query (a number whose last character is `*`).
@@ -18,93 +122,33 @@ inline constexpr int CHECK_VALID = 77;
 inline constexpr int CHECK_INVALID = 0;
 inline constexpr int CHECK_BAD_LENGTH = -1;
 
-/// The query marker: as the last character it asks for the check value.
-inline constexpr char kQueryMarker = '*';
-
 /// "0".."9" give 0..9; every other character gives -1.
-int char2int(char c) noexcept;
+[[nodiscard]] VERINUM_API int char2int(char c) noexcept;
 
 /// 0..9 give "0".."9"; every other value gives the NUL character.
-char int2char(int value) noexcept;
-
-/// What a check found, with the check value when the number was a query.
-enum class Verdict { valid, invalid, badLength, checksum };
-struct CheckResult {
-  Verdict verdict;
-  int checksum = 0;  ///< The computed check value, for Verdict::checksum only.
-  friend bool operator==(const CheckResult&, const CheckResult&) = default;
-};
-
-/// The rule of one number type.
-struct CheckRule {
-  std::size_t length;  ///< Fixed length in characters; 0 for any length.
-  bool answersQuery;   ///< Whether a trailing `*` asks for the check value.
-  bool tenAsX;         ///< Whether "X" or "x" as check character stands for 10.
-  /// The check value of `body`, the characters before the check character,
-  /// which must all be digits (check() calls it only then). UPC-A, EAN-13,
-  /// ISBN-13, routing and the Luhn types give 0..9, the money order 0..8,
-  /// ISBN-10 and ISSN 0..10.
-  int (*checkValue)(std::string_view body);
-};
-
-/// Checks `number` by `rule`, in this order: a length other than the fixed one
-/// is badLength; a non-digit before the check position, or a check character
-/// that is neither a digit, nor X/x where X stands for 10, nor a query marker
-/// where queries are answered, is invalid (so is an empty number); a query
-/// gives its check value; otherwise the check character decides valid or
-/// invalid.
-CheckResult check(const CheckRule& rule, std::string_view number) noexcept;
+[[nodiscard]] VERINUM_API char int2char(int value) noexcept;
 
 /// The int form of a result: CHECK_VALID, CHECK_INVALID, CHECK_BAD_LENGTH or
 /// the check value of a query (which can itself be 0 or 10).
-int toCode(CheckResult result) noexcept;
+[[nodiscard]] VERINUM_API int toCode(CheckResult result) noexcept;
 
-/// The rules of the nine number types.
-extern const CheckRule kBankCardRule;  ///< Luhn, any length, no query.
-extern const CheckRule kImeiRule;      ///< Luhn, 15, no query.
-extern const CheckRule kIsbn10Rule;    ///< Weights 1..9, mod 11, X = 10.
-extern const CheckRule kIssnRule;      ///< Weights 8..2, mod 11, X = 10.
-extern const CheckRule kIsbn13Rule;    ///< Weights 1,3,..., mod 10.
-extern const CheckRule kEanRule;       ///< Same computation as ISBN-13.
-extern const CheckRule kUpcARule;      ///< Weights 3,1,..., mod 10.
-extern const CheckRule kUspsmoRule;    ///< Digit sum mod 9.
-extern const CheckRule kRoutingRule;   ///< Weights 7,3,9, mod 10.
+/// The validators of the first nine types: toCode(check(type, number)).
+[[nodiscard]] VERINUM_API int ibm_mod10(std::string_view number) noexcept;  ///< Type::bankcrd
+[[nodiscard]] VERINUM_API int imei(std::string_view number) noexcept;       ///< Type::imei
+[[nodiscard]] VERINUM_API int isbn_10(std::string_view number) noexcept;    ///< Type::isbn10
+[[nodiscard]] VERINUM_API int issn(std::string_view number) noexcept;       ///< Type::issn
+[[nodiscard]] VERINUM_API int isbn_13(std::string_view number) noexcept;    ///< Type::isbn13
+[[nodiscard]] VERINUM_API int ean(std::string_view number) noexcept;        ///< Type::ean
+[[nodiscard]] VERINUM_API int upc_a(std::string_view number) noexcept;      ///< Type::upc
+[[nodiscard]] VERINUM_API int uspsmo(std::string_view number) noexcept;     ///< Type::uspsmo
+[[nodiscard]] VERINUM_API int routing(std::string_view number) noexcept;    ///< Type::routing
 
-/// The validators, one per number type, returning the int form of check().
-int ibm_mod10(std::string_view number) noexcept;
-int imei(std::string_view number) noexcept;
-int isbn_10(std::string_view number) noexcept;
-int issn(std::string_view number) noexcept;
-int isbn_13(std::string_view number) noexcept;
-int ean(std::string_view number) noexcept;
-int upc_a(std::string_view number) noexcept;
-int uspsmo(std::string_view number) noexcept;
-int routing(std::string_view number) noexcept;
+/// The Luhn check value of `number` with its last character ignored, a
+/// non-digit counting as -1 (so non-digits can give values outside 0..9). For
+/// digit strings of any length the result is 0..9: ibm_mod10_checksum("7992739871*") == 3.
+[[nodiscard]] VERINUM_API int ibm_mod10_checksum(std::string_view number) noexcept;
 
-/// The Luhn check value of `number` with its last character ignored; a
-/// non-digit counts as -1. For digit strings the result is 0..9.
-int ibm_mod10_checksum(std::string_view number) noexcept;
-
-/// The random source of the generator. Each draw takes its next raw output.
-using Random = std::mt19937;
-
-/// Replaces every `*` before the last position of `number` with a digit drawn
-/// as rng() % 9 (so never "9"), one draw each, left to right.
-void completeNumber(std::string& number, Random& rng);
-
-/// Whether generation from `pattern` can succeed: the pattern is non-empty, of
-/// digits and `*` only, and, when its last character is a fixed digit, some
-/// completion of its wildcards by the digits 0..8 has that check digit.
-/// Decided without drawing.
-enum class PatternError { none, badCharacters, unreachable };
-PatternError checkPattern(std::string_view pattern) noexcept;
-
-/// Completes `pattern` into a Luhn-valid number. A trailing `*` receives the
-/// computed check digit after one round of draws; a fixed last digit is kept
-/// and the wildcards are drawn again until it fits. Returns an empty string,
-/// drawing nothing, when checkPattern(pattern) reports an error.
-std::string createNumMod10(std::string_view pattern, Random& rng);
-
+}  // namespace v1
 }  // namespace verinum
 
 #endif  // VERINUM_VERINUM_H_

@@ -1,0 +1,58 @@
+# Debian packages from one cpack run: one package per install component
+# (cmake/VerinumInstall.cmake). Dependencies on system libraries are computed
+# by dpkg-shlibdeps (dpkg-dev); the file names are PACKAGE_VERSION-1_ARCH.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME verinum)
+set(CPACK_PACKAGE_VENDOR "The Verinum authors")
+set(CPACK_PACKAGE_CONTACT "The Verinum authors <verinum@example.org>")
+# cpack puts the summary before each component's description unless it is
+# cpack's default; each description below starts with its own synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tool dev)
+if(BUILD_SHARED_LIBS)
+  list(APPEND CPACK_COMPONENTS_ALL lib)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Verinum authors <verinum@example.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://verinum.example.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(VERINUM_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${VERINUM_TOOL_PACKAGE})
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_TOOL_DESCRIPTION "check identification numbers by their check digit
+Verinum checks IMEI, ISSN, bank card (Luhn), ABA routing, ISBN-10, ISBN-13,
+UPC-A, EAN-13 and USPS money order numbers by their check digit, works out
+a missing check digit, checks whole files of numbers with their types and
+generates Luhn-valid numbers from patterns.")
+
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${VERINUM_LIB_PACKAGE})
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # a shlibs file for the packages that hold a library
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/packaging/libverinum1/triggers)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_COMPONENT_LIB_DESCRIPTION "check-digit engine of Verinum (shared library)
+The engine of Verinum: validators for identification numbers by their
+check digit, check-digit computation and a Luhn number generator. It does
+no I/O. This package holds the shared library.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${VERINUM_DEV_PACKAGE})
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DESCRIPTION "check-digit engine of Verinum (development files)
+The engine of Verinum: validators for identification numbers by their
+check digit, check-digit computation and a Luhn number generator. This
+package holds the C++20 headers, the static library and the files for
+CMake (find_package(Verinum)) and pkg-config (verinum).")
+if(BUILD_SHARED_LIBS)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VERINUM_LIB_PACKAGE} (= ${VERINUM_DEB_VERSION})")
+endif()
+
+include(CPack)

@@ -1,0 +1,316 @@
+// The check-digit rules of the number types, each beside its standard. This
+// is the engine's inside, in namespace verinum::detail: call check(),
+// checkDigit(), checkCharacter(), detect() and convert() from verinum.h.
+#ifndef VERINUM_RULES_H_
+#define VERINUM_RULES_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "verinum/types.h"
+
+namespace verinum {
+inline namespace v1 {
+namespace detail {
+
+// --- characters and sums
+
+/// "0".."9" give 0..9; every other character gives -1.
+constexpr int digitValue(char c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+/// Whether `text` holds only the digits "0".."9" (an empty text does).
+constexpr bool allDigits(std::string_view text) noexcept {
+  if (std::is_constant_evaluated() || text.size() < 8) {
+    bool all = true;
+    for (const char c : text) all &= digitValue(c) >= 0;
+    return all;
+  }
+  // Eight bytes at a time, the last eight overlapping the others: each must
+  // have the high nibble 3, and keep it when 6 is added (0x30..0x39).
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0U;
+  constexpr std::uint64_t kThrees = 0x3030303030303030U;
+  constexpr std::uint64_t kSixes = 0x0606060606060606U;
+  const auto digits8 = [text](std::size_t at) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + at, 8);
+    return (x & kHigh) == kThrees && ((x + kSixes) & kHigh) == kThrees;
+  };
+  for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+    if (!digits8(i)) return false;
+  }
+  return digits8(text.size() - 8);
+}
+
+/// The complement of a remainder mod m: 0 stays 0, r becomes m - r.
+constexpr int complement(int remainder, int m) noexcept { return remainder == 0 ? 0 : m - remainder; }
+
+/// The sum of the digits of `body` times `weights`, position by position;
+/// `body` holds exactly N digits. At most 9 x 9 x N: no overflow.
+template <std::size_t N>
+constexpr int weightedSum(std::string_view body, const std::array<int, N>& weights) noexcept {
+  int sum = 0;
+  for (std::size_t i = 0; i < N; ++i) sum += weights[i] * (body[i] - '0');
+  return sum;
+}
+
+/// The GS1 weighted sum (GS1 General Specifications, "check digit
+/// calculation"): weights 3, 1, 3, 1, ... from the right of the N digits of
+/// `body`, so that the check digit itself would have weight 1.
+template <std::size_t N>
+constexpr int gs1Sum(std::string_view body) noexcept {
+  int sum = 0;
+  for (std::size_t i = 0; i < N; ++i) sum += ((N - i) % 2 == 1 ? 3 : 1) * (body[i] - '0');
+  return sum;
+}
+
+/// The GS1 mod 10 check digit of N body digits: 10 - (sum mod 10), 0 for 10.
+template <std::size_t N>
+constexpr int gs1Value(std::string_view body) noexcept {
+  return complement(gs1Sum<N>(body) % 10, 10);
+}
+
+/// One step of the Luhn sum (ISO/IEC 7812-1): a digit, or twice the digit with
+/// the digits of a two-digit product added (the product less 9). A non-digit
+/// comes in as -1 and adds -1, or -2 doubled.
+constexpr int luhnStep(int digit, bool doubled) noexcept {
+  const int p = doubled ? 2 * digit : digit;
+  return p > 9 ? p - 9 : p;
+}
+
+/// The Luhn sum of `body`: from the right, every second character doubled,
+/// starting with the last; a non-digit counts as -1. The sum is 64-bit and is
+/// reduced mod 10 after every 2^28 characters, so no length overflows it; up
+/// to that length it is the exact sum.
+constexpr std::int64_t luhnSum(std::string_view body) noexcept {
+  constexpr std::size_t kBlock = std::size_t{1} << 28U;  // even: each block starts doubled
+  std::int64_t sum = 0;
+  for (std::size_t i = body.size(); i > 0;) {
+    const std::size_t stop = i > kBlock ? i - kBlock : 0;
+    while (i > stop) {
+      sum += luhnStep(digitValue(body[--i]), true);
+      if (i == stop) break;
+      sum += luhnStep(digitValue(body[--i]), false);
+    }
+    if (stop != 0) sum %= 10;
+  }
+  return sum;
+}
+
+/// luhnStep(d, true) for the digits 0..9.
+inline constexpr std::array<std::uint8_t, 10> kLuhnDoubled = [] {
+  std::array<std::uint8_t, 10> doubled{};
+  for (int d = 0; d < 10; ++d) doubled[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(luhnStep(d, true));
+  return doubled;
+}();
+
+/// luhnSum(digits) mod 10 for a text of digits only, two digits a step. The
+/// sum of a block of 2^28 digits fits 32 bits (at most 9 each); the total is
+/// reduced mod 10 after each block.
+constexpr unsigned luhnDigitSum(std::string_view digits) noexcept {
+  constexpr std::size_t kBlock = std::size_t{1} << 28U;  // even: each block starts doubled
+  unsigned total = 0;
+  for (std::size_t i = digits.size(); i > 0;) {
+    const std::size_t stop = i > kBlock ? i - kBlock : 0;
+    std::uint32_t sum = 0;
+    for (; i >= stop + 2; i -= 2) {
+      sum += kLuhnDoubled[static_cast<unsigned char>(digits[i - 1] - '0')];
+      sum += static_cast<unsigned char>(digits[i - 2] - '0');
+    }
+    if (i > stop) sum += kLuhnDoubled[static_cast<unsigned char>(digits[--i] - '0')];
+    total = (total + sum % 10) % 10;
+  }
+  return total;
+}
+
+/// The Luhn check value of a sum: 10 - (sum mod 10), 0 for 10. A negative sum
+/// (from non-digits) gives 10 minus a negative remainder, as the first
+/// versions did.
+constexpr int luhnValue(std::int64_t sum) noexcept { return complement(static_cast<int>(sum % 10), 10); }
+
+// --- the rules
+
+/// The UPC-A body (eleven digits) that the UPC-E body `e` (number system and
+/// six digits) stands for, by GS1 zero suppression, on its last digit:
+///   0, 1, 2: NS d1 d2 d6 0 0 0 0 d3 d4 d5    (e.g. 0425261 -> 04210000526)
+///   3:       NS d1 d2 d3 0 0 0 0 0 d4 d5
+///   4:       NS d1 d2 d3 d4 0 0 0 0 0 d5
+///   5 to 9:  NS d1 d2 d3 d4 d5 0 0 0 0 d6
+constexpr std::array<char, 11> upcEExpansion(std::string_view e) noexcept {
+  std::array<char, 11> a{'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  a[0] = e[0];
+  a[1] = e[1];
+  a[2] = e[2];
+  switch (e[6]) {
+    case '0':
+    case '1':
+    case '2':
+      a[3] = e[6];
+      a[8] = e[3];
+      a[9] = e[4];
+      a[10] = e[5];
+      break;
+    case '3':
+      a[3] = e[3];
+      a[9] = e[4];
+      a[10] = e[5];
+      break;
+    case '4':
+      a[3] = e[3];
+      a[4] = e[4];
+      a[10] = e[5];
+      break;
+    default:
+      a[3] = e[3];
+      a[4] = e[4];
+      a[5] = e[5];
+      a[10] = e[6];
+      break;
+  }
+  return a;
+}
+
+inline constexpr std::array kIsbn10Weights{1, 2, 3, 4, 5, 6, 7, 8, 9};
+inline constexpr std::array kIssnWeights{8, 7, 6, 5, 4, 3, 2};
+inline constexpr std::array kUspsmoWeights{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+inline constexpr std::array kRoutingWeights{7, 3, 9, 7, 3, 9, 7, 3};
+
+/// Whether `length` characters is a length of a T.
+template <Type T>
+constexpr bool lengthFits(std::size_t length) noexcept {
+  switch (T) {
+    case Type::imei: return length == 15;
+    case Type::issn: return length == 8;
+    case Type::routing: return length == 9;
+    case Type::isbn10: return length == 10;
+    case Type::isbn13:
+    case Type::ean: return length == 13;
+    case Type::upc: return length == 12;
+    case Type::uspsmo: return length == 11;
+    case Type::bankcrd: return true;
+    case Type::gtin8:
+    case Type::upce: return length == 8;
+    case Type::gtin14: return length == 14;
+    case Type::sscc: return length == 18;
+    case Type::ismn: return length == 10 || length == 13;
+  }
+  return false;
+}
+
+/// Whether a trailing `*` asks a T for its check value.
+template <Type T>
+inline constexpr bool kAnswersQuery = T != Type::imei&& T != Type::bankcrd;
+
+/// Whether "X" or "x" as check character stands for 10 in a T.
+template <Type T>
+inline constexpr bool kTenAsX = T == Type::isbn10 || T == Type::issn;
+
+/// The check value of `body`, which has a length one short of a T's; nothing
+/// when it holds a character a T does not allow there.
+template <Type T>
+constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
+  if constexpr (T == Type::ismn) {
+    // ISMN (ISO 10957): "9790" and eight digits, EAN-13 check; the older form
+    // "M" and the same eight digits, "M" counting as 3, has the same check
+    // digit: M-2306-7118-7 is 979-0-2306-7118-7. "9790" adds
+    // 9 + 3 x 7 + 9 + 3 x 0 = 39 to the sum, M with weight 3 adds 9: the same mod 10.
+    if (body.size() == 9) {
+      if (body[0] != 'M' || !allDigits(body.substr(1))) return std::nullopt;
+      return complement((39 + gs1Sum<8>(body.substr(1))) % 10, 10);
+    }
+    if (!allDigits(body) || body.substr(0, 4) != "9790") return std::nullopt;
+    return gs1Value<12>(body);
+  } else {
+    if (!allDigits(body)) return std::nullopt;
+    switch (T) {
+      // Luhn (ISO/IEC 7812-1); IMEI (3GPP TS 23.003) uses it over 14 digits:
+      // 49015420323751 -> 8.
+      case Type::imei:
+      case Type::bankcrd: return complement(static_cast<int>(luhnDigitSum(body)), 10);
+      // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
+      // 10 written X: 0378595 -> 5, 2434561 -> X.
+      case Type::issn: return complement(weightedSum(body, kIssnWeights) % 11, 11);
+      // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
+      // mod 10: 01100001 -> 5.
+      case Type::routing: return weightedSum(body, kRoutingWeights) % 10;
+      // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
+      // X: 030640615 -> 2, 080442957 -> X.
+      case Type::isbn10: return weightedSum(body, kIsbn10Weights) % 11;
+      // EAN-13 (GTIN-13) and ISBN-13 (ISO 2108), GS1 mod 10 over twelve
+      // digits: 978007063546 -> 3.
+      case Type::isbn13:
+      case Type::ean: return gs1Value<12>(body);
+      // UPC-A (GTIN-12), GS1 mod 10 over eleven digits, weights 3, 1, ... from
+      // the left: 03600029145 -> 2.
+      case Type::upc: return gs1Value<11>(body);
+      // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
+      case Type::uspsmo: return weightedSum(body, kUspsmoWeights) % 9;
+      // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4.
+      case Type::gtin8: return gs1Value<7>(body);
+      // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
+      case Type::gtin14: return gs1Value<13>(body);
+      // SSCC (GS1 General Specifications, AI 00), GS1 mod 10 over seventeen
+      // digits: 12345678901234567 -> 5.
+      case Type::sscc: return gs1Value<17>(body);
+      // UPC-E (GS1 General Specifications, zero suppression): number system 0
+      // or 1 and six digits, checked as the UPC-A they stand for:
+      // 0425261 -> 04210000526 -> 4.
+      case Type::upce: {
+        if (body[0] != '0' && body[0] != '1') return std::nullopt;
+        const std::array<char, 11> upcA = upcEExpansion(body);
+        return gs1Value<11>(std::string_view(upcA.data(), upcA.size()));
+      }
+      case Type::ismn: break;  // above
+    }
+    return std::nullopt;
+  }
+}
+
+/// check() for a T: length, then the characters before the check position,
+/// then a query, then the check character.
+template <Type T>
+constexpr CheckResult checkAs(std::string_view number) noexcept {
+  if (!lengthFits<T>(number.size())) return {Verdict::badLength};
+  if (number.empty()) return {Verdict::invalid};
+  const std::optional<int> value = bodyValue<T>(number.substr(0, number.size() - 1));
+  if (!value) return {Verdict::invalid};
+  const char last = number.back();
+  if (kAnswersQuery<T> && last == kQueryMarker) return {Verdict::checksum, *value};
+  const int given = kTenAsX<T> && (last == 'X' || last == 'x') ? 10 : digitValue(last);
+  return {given == *value ? Verdict::valid : Verdict::invalid};
+}
+
+/// f(std::integral_constant<Type, type>{}): one instance of f per type, so
+/// that each rule is compiled for its own type. `outside` answers a value
+/// that is no Type.
+template <class F, class R>
+constexpr R dispatch(Type type, F f, R outside) noexcept {
+  using enum Type;
+  switch (type) {
+    case imei: return f(std::integral_constant<Type, imei>{});
+    case issn: return f(std::integral_constant<Type, issn>{});
+    case routing: return f(std::integral_constant<Type, routing>{});
+    case isbn10: return f(std::integral_constant<Type, isbn10>{});
+    case isbn13: return f(std::integral_constant<Type, isbn13>{});
+    case upc: return f(std::integral_constant<Type, upc>{});
+    case ean: return f(std::integral_constant<Type, ean>{});
+    case uspsmo: return f(std::integral_constant<Type, uspsmo>{});
+    case bankcrd: return f(std::integral_constant<Type, bankcrd>{});
+    case gtin8: return f(std::integral_constant<Type, gtin8>{});
+    case gtin14: return f(std::integral_constant<Type, gtin14>{});
+    case sscc: return f(std::integral_constant<Type, sscc>{});
+    case upce: return f(std::integral_constant<Type, upce>{});
+    case ismn: return f(std::integral_constant<Type, ismn>{});
+  }
+  return outside;
+}
+
+}  // namespace detail
+}  // namespace v1
+}  // namespace verinum
+
+#endif  // VERINUM_RULES_H_

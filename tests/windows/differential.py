@@ -17,13 +17,27 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
-TYPES = ["imei", "issn", "routing", "isbn10", "isbn13", "upc", "ean", "uspsmo", "bankcrd"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def table_keywords():
+    """The batch keywords of the type table, src/number_types.h, in order."""
+    with open(os.path.join(HERE, "..", "..", "src", "number_types.h"), encoding="utf-8") as f:
+        return re.findall(r'^\s*\{"-[a-z0-9]+", "([a-z0-9]+)",', f.read(), re.M)
+
+
+TYPES = table_keywords()
+
+# Digits for the types whose numbers are not listed below: every length a
+# type of the table can have, and each as a query.
+GENERIC = ["9780070635463214"[:n] for n in range(6, 17)] + ["9780070635463214"[:n] + "*" for n in range(6, 17)]
 
 # Per type: a valid number, the same with a wrong check digit, a query, and
 # a number one digit short.
@@ -62,7 +76,7 @@ def hostile_batch():
     """Batch lines with every kind of byte a file can hold."""
     lines = []
     for kind in TYPES:
-        for number in NUMBERS[kind]:
+        for number in NUMBERS.get(kind, GENERIC):
             lines.append(number.encode() + b"," + kind.encode())
     lines += [
         b"9780070635463,isbn13\r",  # CRLF
@@ -91,7 +105,7 @@ def random_batch(seed, count):
     out = []
     for _ in range(count):
         kind = rng.choice(TYPES)
-        length = len(NUMBERS[kind][0])
+        length = len(NUMBERS[kind][0]) if kind in NUMBERS else rng.randint(8, 18)
         number = bytes(rng.choice(b"0123456789") for _ in range(length + rng.randint(-1, 1)))
         if rng.random() < 0.1:
             number = number[:-1] + b"*"
@@ -104,9 +118,12 @@ def random_batch(seed, count):
 def corpus():
     cases = []
     for kind in TYPES:
-        for number in NUMBERS[kind] + ODD_ARGUMENTS:
+        for number in NUMBERS.get(kind, GENERIC) + ODD_ARGUMENTS:
             cases.append(Case(f"single -{kind} {number[:20]!r}", [f"-{kind}", number]))
-        cases.append(Case(f"single -{kind} -o", [f"-{kind}", NUMBERS[kind][2], "-o", "out.txt"]))
+        cases.append(Case(f"single -{kind} -o", [f"-{kind}", NUMBERS.get(kind, GENERIC)[2], "-o", "out.txt"]))
+        cases.append(Case(f"convert -isbn10 to {kind}", ["-isbn10", "080442957X", "-to", kind]))
+    for number in ["9780070635463", "4111111111111111", "036000291452", "0", "", "é", "97800706354*"]:
+        cases.append(Case(f"detect {number!r}", ["-detect", number, "-o", "out.txt"]))
 
     batch = hostile_batch()
     cases += [
@@ -116,6 +133,8 @@ def corpus():
         Case("batch only Ctrl-Z", ["-i", "in.txt", "-o", "out.txt"], files={"in.txt": b"\x1a"}),
         Case("batch empty", ["-i", "in.txt", "-o", "out.txt"], files={"in.txt": b""}),
         Case("batch random CRLF mix", ["-i", "in.txt", "-o", "out.txt"], files={"in.txt": random_batch(1, 20000)}),
+        Case("batch random, threads", ["-i", "in.txt", "-o", "out.txt", "-j", "8", "-summary"],
+             files={"in.txt": random_batch(2, 200000)}),
         Case("batch standard input", ["-i", "-", "-o", "out.txt"], stdin=batch),
         Case("batch standard input Ctrl-Z", ["-i", "-"], stdin=b"18,bankcrd\r\n\x1a\r\n18,bankcrd\r\n"),
         Case("batch file named dash", ["-i", "./-"], files={"-": b"18,bankcrd\n"}),
@@ -144,7 +163,8 @@ def corpus():
 
     # Record formats and their companions, on the same hostile file and on
     # single numbers.
-    for extra in [["-format", "csv"], ["-format", "json"], ["-format", "text"], ["-summary"], ["-strict"],
+    for extra in [["-j", "1"], ["-j", "4"], ["-j", "0"], ["-j", "x"], ["-format", "csv", "-j", "3"],
+                  ["-format", "csv"], ["-format", "json"], ["-format", "text"], ["-summary"], ["-strict"],
                   ["-q"], ["-compact"], ["-format", "json", "-compact", "-summary", "-strict"], ["-format", "xml"],
                   ["-format"]]:
         cases.append(Case(f"batch {' '.join(extra)}", ["-i", "in.txt", "-o", "out.txt"] + extra,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace verinum::sys {
@@ -38,6 +39,10 @@ std::optional<FileId> identify(int fd) noexcept;
 /// that they would be the same file. Nullopt when the directory is unknown.
 std::optional<FileId> parentOf(const char* path) noexcept;
 std::string_view lastComponent(std::string_view path) noexcept;
+
+/// `path` with the symbolic links it ends in followed, also where the last
+/// one points at nothing; `path` itself where links cannot be read.
+std::string followLinks(const char* path);
 
 /// Opens `path` for reading; -1 when it cannot be opened or is a directory.
 int openForReading(const char* path) noexcept;

@@ -1,5 +1,7 @@
 #include "batch_mode.h"
 
+#include <string>
+
 #include "number_types.h"
 #include "system.h"
 
@@ -44,6 +46,13 @@ void checkLines(LineReader& lines, const CheckOptions& options, const ReportWrit
 BatchInput::BatchInput(const char* path, const char* outputPath, bool stdinClosed) {
   const bool fromStdin = std::string_view(path) == "-";
   const std::optional<sys::FileId> in = fromStdin ? sys::identify(sys::kStdin) : sys::identify(path);
+  // Standard output appended to the input would be read back, for ever.
+  if (const std::optional<sys::FileId> console = sys::identify(sys::kStdout);
+      in && console && *in == *console && in->kind == sys::FileKind::regular && !(fromStdin && stdinClosed)) {
+    refusal_ = Failure::sameFile;
+    consoleIsInput_ = true;
+    return;
+  }
   if (outputPath != nullptr) {
     const std::optional<sys::FileId> out = sys::identify(outputPath);
     // Truncating the input would lose it; a FIFO or device opened at both
@@ -52,10 +61,14 @@ BatchInput::BatchInput(const char* path, const char* outputPath, bool stdinClose
       refusal_ = Failure::sameFile;
       return;
     }
-    // Neither exists: the same path must not be left behind as an empty file.
-    if (!in && !out && !fromStdin && sys::lastComponent(path) == sys::lastComponent(outputPath)) {
-      const std::optional<sys::FileId> inDir = sys::parentOf(path);
-      if (inDir && inDir == sys::parentOf(outputPath)) {
+    // Neither exists: the same path must not be left behind as an empty file,
+    // also when one of them is a link to the other.
+    if (!in && !out && !fromStdin) {
+      const std::string inPath = sys::followLinks(path);
+      const std::string outPath = sys::followLinks(outputPath);
+      const std::optional<sys::FileId> inDir = sys::parentOf(inPath.c_str());
+      if (sys::lastComponent(inPath) == sys::lastComponent(outPath) && inDir &&
+          inDir == sys::parentOf(outPath.c_str())) {
         refusal_ = Failure::cannotOpen;
         return;
       }

@@ -30,8 +30,9 @@ void checkLines(LineReader& lines, const CheckOptions& options, const ReportWrit
 class BatchInput {
  public:
   /// Opens `path` ("-" for standard input) to be read, and compares it with
-  /// `outputPath` (or null) first: nothing is opened when they name the same
-  /// file. `stdinClosed` tells that standard input was closed at start.
+  /// `outputPath` (or null) and with standard output first: nothing is
+  /// opened when they name the same file. `stdinClosed` tells that standard
+  /// input was closed at start.
   BatchInput(const char* path, const char* outputPath, bool stdinClosed);
   ~BatchInput();
   BatchInput(const BatchInput&) = delete;
@@ -39,12 +40,16 @@ class BatchInput {
 
   /// A failure that ends the run before the output file is opened.
   [[nodiscard]] std::optional<Failure> refusal() const { return refusal_; }
+  /// Whether standard output is the input file: then not even a message may
+  /// be written there.
+  [[nodiscard]] bool consoleIsInput() const { return consoleIsInput_; }
   /// The descriptor to read, -1 when the input could not be opened.
   [[nodiscard]] int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
   bool owned_ = false;
+  bool consoleIsInput_ = false;
   std::optional<Failure> refusal_;
 };
 

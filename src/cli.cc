@@ -114,13 +114,16 @@ ExitStatus run(Args args, const Console& console) {
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
     input.emplace(value, outputPath, console.stdinClosed);
-    if (const std::optional<Failure> refusal = input->refusal()) return report(*refusal, messages);
+    if (const std::optional<Failure> refusal = input->refusal()) {
+      return report(*refusal, input->consoleIsInput() ? console.err : messages);
+    }
   }
 
   // The one place the output file is opened and closed. It is created even
   // when nothing is written to it.
   Output file;
-  if (outputPath != nullptr && !file.open(outputPath)) static_cast<void>(report(Failure::cannotOpen, messages));
+  const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
+  if (outputFailed) static_cast<void>(report(Failure::cannotOpen, messages));
   Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
           console,  {}};
   ExitStatus status = dispatch(job);
@@ -128,6 +131,9 @@ ExitStatus run(Args args, const Console& console) {
   if (decision.checks()) {
     if (settings.summary) writeSummary(job.tally, console.err);
     if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
+    // Under -strict an output file that could not be created fails the run,
+    // whatever the numbers were.
+    if (settings.strict && outputFailed && status != kExitUsage) status = kExitFailure;
   }
   return status;
 }

@@ -259,9 +259,9 @@ void JsonReports::append(ByteBuffer& out, const Record& record) const {
   } else {
     to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");
   }
-  to = put(to, ",\"verdict\":\"");
+  to = put(to, R"(,"verdict":")");
   to = putVerdict(to, record);
-  to = put(to, "\",\"expected\":");
+  to = put(to, R"(","expected":)");
   if (const std::optional<char> expected = expectedCharacter(record)) {
     *to++ = '"';
     *to++ = *expected;

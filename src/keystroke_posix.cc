@@ -42,6 +42,7 @@ extern "C" void suspend(int /*sig*/) {
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread while it waits for a key.
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   static_cast<void>(raise(SIGTSTP));  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
@@ -129,12 +130,12 @@ std::optional<unsigned char> followingByte() {
 // arrow, F5, Alt and a key) or a multi-byte UTF-8 character.
 void skipRestOfKey(unsigned char first) {
   if (first == 0x1B) {
-    const std::optional<unsigned char> second = followingByte();
-    if (second != '[' && second != 'O') return;  // a lone Escape, or Alt and a key
-    if (second == 'O') {
+    const unsigned char second = followingByte().value_or(0);
+    if (second == 'O') {  // SS3: one more byte (F1..F4 on many terminals)
       static_cast<void>(followingByte());
       return;
     }
+    if (second != '[') return;  // a lone Escape, or Alt and a key
     // CSI: parameter and intermediate bytes up to a final byte 0x40..0x7E.
     for (std::optional<unsigned char> c = followingByte(); c && (*c < 0x40 || *c > 0x7E); c = followingByte()) {
     }

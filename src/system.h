@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,6 +41,10 @@ std::optional<FileId> identify(int fd) noexcept;
 /// that they would be the same file. Nullopt when the directory is unknown.
 std::optional<FileId> parentOf(const char* path) noexcept;
 std::string_view lastComponent(std::string_view path) noexcept;
+
+/// `path` with the symbolic links it ends in followed, also where the last
+/// one points at nothing; `path` itself where links cannot be read.
+std::string followLinks(const char* path);
 
 /// Opens `path` for reading; -1 when it cannot be opened or is a directory.
 int openForReading(const char* path) noexcept;

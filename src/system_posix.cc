@@ -59,6 +59,21 @@ std::optional<FileId> parentOf(const char* path) noexcept {
   return identify(parent.c_str());
 }
 
+std::string followLinks(const char* path) {
+  std::string at(path);
+  for (int hops = 0; hops < 40; ++hops) {  // as many as the kernel follows
+    struct stat st = {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    at = target.starts_with('/') || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+  }
+  return at;
+}
+
 int openForReading(const char* path) noexcept {
   int fd = -1;
   do {

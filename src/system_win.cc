@@ -239,6 +239,13 @@ std::optional<FileId> parentOf(const char* path) noexcept {
   return identify(parent.c_str());
 }
 
+std::string followLinks(const char* path) {
+  // Windows keeps the target of a symbolic link in reparse data that only
+  // DeviceIoControl reads; that is not done here, so a link is taken as
+  // named. Links to files that exist are still the same file by identify().
+  return path;
+}
+
 int openForReading(const char* path) noexcept {
   // A folder cannot be opened this way (access is denied), as wanted.
   return adopt(CreateFileW(widen(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,

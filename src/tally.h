@@ -1,9 +1,11 @@
 #ifndef VERINUM_TALLY_H_
 #define VERINUM_TALLY_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 #include "number_types.h"
 #include "report.h"
@@ -45,23 +47,19 @@ class Tally {
   }
   /// Records of every type (and of none) with `outcome`.
   [[nodiscard]] std::uint64_t total(Outcome outcome) const noexcept {
-    std::uint64_t sum = 0;
-    for (const auto& row : counts_) sum += row[static_cast<std::size_t>(outcome)];
-    return sum;
+    return std::accumulate(counts_.begin(), counts_.end(), std::uint64_t{0}, [&](std::uint64_t sum, const auto& row) {
+      return sum + row[static_cast<std::size_t>(outcome)];
+    });
   }
   [[nodiscard]] std::uint64_t total() const noexcept {
-    std::uint64_t sum = 0;
-    for (const auto& row : counts_) {
-      for (const std::uint64_t n : row) sum += n;
-    }
-    return sum;
+    return std::accumulate(counts_.begin(), counts_.end(), std::uint64_t{0}, [](std::uint64_t sum, const auto& row) {
+      return std::accumulate(row.begin(), row.end(), sum);
+    });
   }
   /// Whether any record of `type` was seen.
   [[nodiscard]] bool seen(const NumberType& type) const noexcept {
-    for (const std::uint64_t n : counts_[typeIndex(type)]) {
-      if (n != 0) return true;
-    }
-    return false;
+    const auto& row = counts_[typeIndex(type)];
+    return std::any_of(row.begin(), row.end(), [](std::uint64_t n) { return n != 0; });
   }
 
  private:

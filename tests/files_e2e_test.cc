@@ -23,6 +23,18 @@ TEST_F(Files, FifoNamedAsInputAndOutputIsRefusedWithoutWaiting) {
   }
 }
 
+TEST_F(Files, StandardOutputThatIsTheInputIsRefusedAndNothingWrittenThere) {
+  const std::string lines = "9780070635463,isbn13\n";
+  dir_.write("in.txt", lines);
+  for (const std::string format : {"text", "csv"}) {
+    const RunResult r =
+        run({"-i", "in.txt", "-format", format}, {.stdoutPath = dir_.file("in.txt"), .appendStdout = true});
+    EXPECT_EQ(r.err, "\nInput and output file are the same.\n") << format;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir_.read("in.txt"), lines);  // not read back for ever, not even a message
+  }
+}
+
 TEST_F(Files, NullDeviceMayBeBoth) {
   const RunResult r = run({"-i", "/dev/null", "-o", "/dev/null"});
   EXPECT_EQ(r.out, "");
@@ -37,6 +49,11 @@ TEST_F(Files, MissingInputNamedAsOutputLeavesNoFileBehind) {
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(dir_.exists(output));
   }
+  // A link to the missing output names the same file.
+  ASSERT_EQ(symlink("nx2.txt", dir_.file("dangling").c_str()), 0);
+  const RunResult linked = run({"-i", "dangling", "-o", "nx2.txt"});
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_FALSE(dir_.exists("nx2.txt"));
   // A different missing input still leaves the output created, and empty.
   const RunResult r = run({"-i", "nx.txt", "-o", "out.txt"});
   EXPECT_EQ(r.status, 2);

@@ -144,6 +144,10 @@ TEST_F(Records, StrictEndsWithThreeWhenANumberIsNotValid) {
   dir_.write("in.txt", "9781234582345,isbn13\n");
   EXPECT_EQ(run({"-i", "in.txt", "-strict", "-o", "/dev/full"}).status, 2);
   EXPECT_EQ(run({"-i", "missing.txt", "-strict"}).status, 2);
+  // So does an output file that cannot be created, valid numbers or not.
+  EXPECT_EQ(run({"-strict", "-isbn10", "0718345291", "-o", "no/such/dir"}).status, 2);
+  EXPECT_EQ(run({"-strict", "-isbn13", "9780070635463", "-o", "no/such/dir"}).status, 2);
+  EXPECT_EQ(run({"-isbn13", "9780070635463", "-o", "no/such/dir"}).status, 0);
 }
 
 TEST_F(Records, QuietWritesOnlyTheFile) {

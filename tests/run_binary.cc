@@ -40,7 +40,8 @@ const char* binaryUnderTest() {
   else
     dup2(in[0], STDIN_FILENO);
   if (!options.stdoutPath.empty()) {
-    const int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd =
+        open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | (options.appendStdout ? O_APPEND : O_TRUNC), 0644);
     dup2(fd, STDOUT_FILENO);
     close(fd);
   } else {

@@ -20,6 +20,7 @@ struct RunOptions {
   std::string input;           ///< Bytes fed to standard input, which then ends.
   std::string cwd;             ///< Where it runs; the current folder when empty.
   std::string stdoutPath;      ///< When set, standard output goes to this file instead.
+  bool appendStdout = false;   ///< With stdoutPath: append to the file, as `>>` does.
   bool closeStdin = false;     ///< Start with standard input closed.
   bool closeStdout = false;    ///< Start with standard output closed.
   bool asNobody = false;       ///< When run by root, run as the user nobody (65534).

@@ -38,13 +38,22 @@ echo "wine prefix ready in $((SECONDS - start)) s"
 #     without waiting for its writer;
 #   ClosedStandardInputCannotBeOpened: Wine gives a program started with
 #     descriptor 0 closed a handle of its own (reads fail), where Windows
-#     gives none.
+#     gives none;
+#   StandardOutputThatIsTheInputIsRefusedAndNothingWrittenThere: Wine cannot
+#     say which file stands behind a handle it made from an inherited Unix
+#     descriptor (GetFileInformationByHandle and GetFinalPathNameByHandleW
+#     fail on it), so the refusal is not reached under Wine;
+#   MissingInputNamedAsOutputLeavesNoFileBehind: its last case is a symbolic
+#     link to a missing file, which the Windows build does not follow (see
+#     followLinks in src/system_win.cc).
 excluded=(
   Cli.LongArgumentGetsItsWholeReport
   Batch.ReaderThatGoesAwayEndsTheRunQuietly
   Batch.UnreadableInput
   Batch.FifoThatEndsEarly
   Files.ClosedStandardInputCannotBeOpened
+  Files.StandardOutputThatIsTheInputIsRefusedAndNothingWrittenThere
+  Files.MissingInputNamedAsOutputLeavesNoFileBehind
 )
 # Terminal.* drives a pseudo-terminal, which a Windows program cannot have.
 # The in-process unit tests run too: they are quick and do not care.

@@ -69,7 +69,12 @@ std::string followLinks(const char* path) {
     if (n < 0 || static_cast<std::size_t>(n) >= target.size()) break;
     target.resize(static_cast<std::size_t>(n));
     const std::size_t slash = at.rfind('/');
-    at = target.starts_with('/') || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+    if (target.starts_with('/') || slash == std::string::npos) {
+      at = target;
+    } else {
+      at.resize(slash + 1);
+      at += target;
+    }
   }
   return at;
 }

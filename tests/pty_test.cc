@@ -338,7 +338,7 @@ TEST_F(Terminal, KeyOfSeveralBytesIsOneKeyAndLeavesNothingBehind) {
 TEST_F(Terminal, ReaderGoneAtThePromptRestoresTheMode) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);  // the program keeps only its standard output
-  close(out[0]);  // the reader is gone before the page is flushed, as after `| head -c1`
+  close(out[0]);                        // the reader is gone before the page is flushed, as after `| head -c1`
   start({"-createNumMod10", "5497*3922*29*233"}, {.stdoutFd = out[1]});
   close(out[1]);
   const int status = waitExit();

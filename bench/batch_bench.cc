@@ -1,9 +1,14 @@
 // Batch-mode benchmark: makes a deterministic file of mixed "Number,Type"
 // lines and times verinum against wc -l and cat on it, alternating the
-// commands round by round. Prints medians, throughput and peak memory.
+// commands round by round: -j 1, 2, 4 and every processor available, to
+// the null device and to a regular file, beside wc -l, cat of the input and
+// cat writing the same report to a file. Prints medians, throughput, ratios
+// and peak memory; with LONG_LINE_BYTES also the peak memory of one line that
+// long fed through a pipe. Run it under taskset to give it fewer processors.
 //
-//   batch_bench VERINUM [LINES] [ROUNDS] [FOLDER]
+//   batch_bench VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES]
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,18 +76,32 @@ struct Sample {
   long maxRssKiB;
 };
 
-// Runs argv with standard output to `stdoutPath`, and times it.
-Sample runOnce(const std::vector<std::string>& args, const std::string& stdoutPath) {
+// Runs argv with standard input from `stdinPath` (or a pipe fed by `feed`)
+// and standard output to `stdoutPath`, and times it.
+Sample runOnce(const std::vector<std::string>& args, const std::string& stdoutPath,
+               const std::function<void(int)>& feed = nullptr) {
+  int pipeFds[2] = {-1, -1};
+  if (feed && pipe(pipeFds) != 0) std::exit(1);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);
+    if (feed) {
+      dup2(pipeFds[0], STDIN_FILENO);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+  }
+  if (feed) {
+    close(pipeFds[0]);
+    feed(pipeFds[1]);
+    close(pipeFds[1]);
   }
   int status = 0;
   rusage usage{};
@@ -114,30 +134,63 @@ long fileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
+unsigned processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+}
+
+// One line of `bytes` digits through a pipe: peak memory of a line that
+// cannot be held.
+void longLine(const std::string& verinum, long bytes) {
+  const auto feed = [bytes](int fd) {
+    const std::string block(1 << 20, '7');
+    for (long left = bytes; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<long>(left, static_cast<long>(block.size())));
+      if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) return;
+      left -= static_cast<long>(n);
+    }
+    static_cast<void>(write(fd, ",bankcrd\n", 9));
+  };
+  const Sample s = runOnce({verinum, "-i", "-"}, "/dev/null", feed);
+  std::printf("one line of %ld bytes through a pipe: %.1f s, peak %ld KiB\n", bytes, s.seconds, s.maxRssKiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VERINUM [LINES] [ROUNDS] [FOLDER]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES]\n", argv[0]);
     return 2;
   }
   const std::string verinum = argv[1];
   const long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 11;
   const std::string folder = argc > 4 ? argv[4] : "/tmp";
+  const long longLineBytes = argc > 5 ? std::atol(argv[5]) : 0;
   const std::string input = folder + "/verinum-bench-" + std::to_string(lines) + ".txt";
   const std::string report = folder + "/verinum-bench-report.txt";
   const std::string copy = folder + "/verinum-bench-stdout.txt";
   makeFile(input, lines);
   const long bytes = fileSize(input);
+  runOnce({verinum, "-i", input, "-j", "1"}, report);  // the report, for cat to write
+  const long reportBytes = fileSize(report);
 
+  const unsigned all = processors();
+  std::vector<unsigned> jobs = {1, 2, 4};
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [all](unsigned j) { return j >= all; }), jobs.end());
+  jobs.push_back(all);
   std::vector<Command> commands = {
       {"wc -l", {"wc", "-l", input}, "/dev/null"},
-      {"cat", {"cat", input}, "/dev/null"},
-      {"verinum > /dev/null", {verinum, "-i", input}, "/dev/null"},
-      {"verinum > file", {verinum, "-i", input}, copy},
-      {"verinum -o file > /dev/null", {verinum, "-i", input, "-o", report}, "/dev/null"},
+      {"cat FILE > /dev/null", {"cat", input}, "/dev/null"},
+      {"cat REPORT > file", {"cat", report}, copy},
   };
+  for (const unsigned j : jobs) {
+    const std::string n = std::to_string(j);
+    commands.push_back({"verinum -j " + n + " > /dev/null", {verinum, "-i", input, "-j", n}, "/dev/null"});
+    commands.push_back({"verinum -j " + n + " > file", {verinum, "-i", input, "-j", n}, copy});
+  }
+  commands.push_back({"verinum -o file > /dev/null", {verinum, "-i", input, "-o", report + ".o"}, "/dev/null"});
   for (int round = 0; round < rounds; ++round) {
     for (Command& c : commands) {
       const Sample s = runOnce(c.args, c.stdoutPath);
@@ -145,20 +198,36 @@ int main(int argc, char** argv) {
       c.maxRssKiB = std::max(c.maxRssKiB, s.maxRssKiB);
     }
   }
-  std::printf("input: %ld lines, %.1f MB, %d rounds, commands alternating\n", lines, static_cast<double>(bytes) / 1e6,
-              rounds);
-  std::printf("%-30s %10s %8s %14s %10s %10s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s", "x wc -l",
-              "peak KiB");
+  std::printf("input: %ld lines, %.1f MB, report %.1f MB, %u processors, %d rounds, commands alternating\n", lines,
+              static_cast<double>(bytes) / 1e6, static_cast<double>(reportBytes) / 1e6, all, rounds);
+  std::printf("%-30s %10s %8s %14s %10s %8s %8s %8s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s",
+              "x wc -l", "x cat", "x -j 1", "peak KiB");
   const double wc = median(commands[0].times);
+  const double catReport = median(commands[2].times);
+  const double null1 = median(commands[3].times);
+  const double file1 = median(commands[4].times);
   for (const Command& c : commands) {
     const double t = median(c.times);
-    std::printf("%-30s %10.1f %8.1f %14.0f %10.1f %10.2f %12ld\n", c.name.c_str(), t * 1e3, fastest(c.times) * 1e3,
-                static_cast<double>(lines) / t, static_cast<double>(bytes) / 1e6 / t, t / wc, c.maxRssKiB);
+    const bool toFile = c.stdoutPath == copy;
+    std::printf("%-30s %10.1f %8.1f %14.0f %10.1f %8.2f ", c.name.c_str(), t * 1e3, fastest(c.times) * 1e3,
+                static_cast<double>(lines) / t, static_cast<double>(bytes) / 1e6 / t, t / wc);
+    if (toFile) {
+      std::printf("%8.2f ", t / catReport);
+    } else {
+      std::printf("%8s ", "");
+    }
+    if (c.name.rfind("verinum -j", 0) == 0) {
+      std::printf("%8.2f ", (toFile ? file1 : null1) / t);
+    } else {
+      std::printf("%8s ", "");
+    }
+    std::printf("%12ld\n", c.maxRssKiB);
   }
-  std::printf("file / null: %.2f   -o file / null: %.2f\n", median(commands[3].times) / median(commands[2].times),
-              median(commands[4].times) / median(commands[2].times));
+  std::printf("(x cat: time / cat writing the same report to a file; x -j 1: speed-up over -j 1 to the same place)\n");
   std::remove(input.c_str());
   std::remove(report.c_str());
+  std::remove((report + ".o").c_str());
   std::remove(copy.c_str());
+  if (longLineBytes > 0) longLine(verinum, longLineBytes);
   return 0;
 }

@@ -1,5 +1,6 @@
-// Batch mode's line handling on arbitrary files: the reports are exactly one
-// per line, as a plain reference split and formatting give them.
+// Batch mode's line handling on arbitrary files, on one thread: the reports
+// are exactly one per line, as a plain reference split and formatting give
+// them, however small the engine's buffers.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch_mode.h"
-#include "line_reader.h"
+#include "batch_engine.h"
 #include "number_types.h"
 #include "output.h"
 #include "report.h"
@@ -37,9 +37,10 @@ std::string contents(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte picks the reader's starting capacity, so that lines cross
-  // buffer boundaries and make it grow.
-  const std::size_t capacity = 2 + data[0] % 64;
+  // The first byte picks the longest line held and the block size, so that
+  // lines cross buffer boundaries and take the long-line path.
+  const std::size_t held = 2 + data[0] % 64;
+  const std::size_t block = 1 + data[0] / 64 * 40;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   // What the reports should be: split the plain way.
@@ -70,15 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int consoleFd = memoryFile({});
   const int fileFd = memoryFile({});
   {
-    verinum::LineReader lines(in, capacity);
     verinum::Output console(consoleFd);
     verinum::Output file(fileFd);
     const verinum::TextReports writer(verinum::ReportMode::batch);
-    verinum::ReportSink sink(writer, console, file);
+    const verinum::ReportSink sink(writer, console, file);
+    verinum::BlockWriter out(sink);
     verinum::Tally tally;
-    verinum::checkLines(lines, {}, writer, sink, tally);
-    sink.finish();
-    if (!console.flush() || !file.flush() || lines.error() != 0) std::abort();
+    const verinum::BatchEnd end =
+        verinum::checkInput(in, {{}, writer, out, tally, 1, {.block = block, .longestHeldLine = held}});
+    out.finish();
+    if (!console.flush() || !file.flush() || end != verinum::BatchEnd::done) std::abort();
   }
   if (contents(consoleFd) != wantConsole || contents(fileFd) != wantFile) std::abort();
   close(in);

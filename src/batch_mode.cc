@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "batch_engine.h"
 #include "number_types.h"
 #include "system.h"
 
@@ -15,32 +16,6 @@ std::size_t extractNum(std::string_view line, std::string_view& number) noexcept
 
 std::string_view extractOption(std::string_view line, std::size_t start) noexcept {
   return start < line.size() ? line.substr(start) : std::string_view();
-}
-
-namespace {
-
-// Reports are handed on in blocks of this size: large writes, few calls.
-constexpr std::size_t kBlock = Output::kCapacity;
-
-}  // namespace
-
-void checkLines(LineReader& lines, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
-                Tally& tally) {
-  std::string scratch;
-  ByteBuffer reports;
-  writer.begin(reports);
-  std::string_view line;
-  std::uint64_t lineNumber = 0;
-  while (lines.next(line)) {
-    const Record record = checkLine(line, ++lineNumber, options, scratch);
-    tally.add(record);
-    writer.append(reports, record);
-    if (reports.size() >= kBlock) {
-      if (!sink.write(reports.view())) return;
-      reports.clear();
-    }
-  }
-  sink.write(reports.view());
 }
 
 BatchInput::BatchInput(const char* path, const char* outputPath, bool stdinClosed) {
@@ -86,13 +61,17 @@ BatchInput::~BatchInput() {
   if (owned_) static_cast<void>(sys::closeFile(fd_));
 }
 
-ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
-                    Tally& tally, Output& messages) {
+ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer,
+                    const ReportSink& sink, Tally& tally, Output& messages, unsigned jobs) {
   if (input.fd() < 0) return report(Failure::cannotOpen, messages);
-  LineReader lines(input.fd());
-  checkLines(lines, options, writer, sink, tally);
-  sink.finish();
-  if (lines.error() != 0) return report(Failure::cannotRead, messages);
+  sys::catchStopSignals();
+  BlockWriter out(sink);
+  const BatchEnd end = checkInput(input.fd(), {options, writer, out, tally, jobs});
+  out.finish();
+  sys::releaseStopSignals();
+  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
+  if (end == BatchEnd::readFailed) return report(Failure::cannotRead, messages);
+  if (end == BatchEnd::noTempSpace) return report(Failure::noTempSpace, messages);
   return kExitSuccess;
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "failure.h"
-#include "line_reader.h"
 #include "record.h"
 #include "report.h"
 #include "tally.h"
@@ -20,11 +19,6 @@ std::size_t extractNum(std::string_view line, std::string_view& number) noexcept
 /// The keyword of a batch line: its text from `start` on, empty when `start`
 /// is at or past the end.
 std::string_view extractOption(std::string_view line, std::size_t start) noexcept;
-
-/// Reports every line of `lines` through `writer` into `sink`, and counts
-/// each in `tally`. Stops early only when the console fails.
-void checkLines(LineReader& lines, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
-                Tally& tally);
 
 /// The input of a batch run, opened before the output file is.
 class BatchInput {
@@ -53,9 +47,13 @@ class BatchInput {
   std::optional<Failure> refusal_;
 };
 
-/// Batch mode on an input that BatchInput opened (or failed to open).
-ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer, ReportSink& sink,
-                    Tally& tally, Output& messages);
+/// Batch mode on an input that BatchInput opened (or failed to open), on
+/// `jobs` worker threads (0: as many as there are processors available).
+/// Interrupt, termination, hangup and a broken console end the run between
+/// blocks of reports; the output file then holds exactly the reports the
+/// console got, and the signal ends the process as it would have.
+ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const ReportWriter& writer,
+                    const ReportSink& sink, Tally& tally, Output& messages, unsigned jobs = 0);
 
 }  // namespace verinum
 

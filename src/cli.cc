@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "batch_mode.h"
@@ -63,7 +64,9 @@ ExitStatus check(Job& job) {
       makeWriter({settings.format, mode == Mode::batch ? ReportMode::batch : ReportMode::single, mode == Mode::detect,
                   settings.to});
   ReportSink sink(*writer, job.console.out, job.file, settings.quiet);
-  if (mode == Mode::batch) return runBatch(*job.input, settings.check, *writer, sink, job.tally, job.messages);
+  if (mode == Mode::batch) {
+    return runBatch(*job.input, settings.check, *writer, sink, job.tally, job.messages, settings.jobs);
+  }
   return runSingle({job.value, job.decision.type, settings.to}, settings.check, *writer,
                    settings.format == Format::text, sink, job.tally, job.console.err);
 }
@@ -144,7 +147,16 @@ int realMain(int argc, char** argv) {
   Output err(sys::kStderr);
   if (standard.stdoutClosed) out.fail(EBADF);
   StdinKeys keys;
-  const ExitStatus status = run(sys::arguments(argc, argv), {out, err, keys, standard.stdinClosed});
+  ExitStatus status = kExitFailure;
+  try {
+    status = run(sys::arguments(argc, argv), {out, err, keys, standard.stdinClosed});
+  } catch (const std::bad_alloc&) {
+    // A last resort: every mode keeps its memory bounded.
+    static_cast<void>(out.flush());
+    static_cast<void>(err.flush());
+    sys::writeToStderr("verinum: out of memory\n");
+    return kExitFailure;
+  }
   static_cast<void>(err.flush());
   if (!out.flush()) {
     // A reader that went away (`| head -1`) is no error worth a word.

@@ -33,6 +33,7 @@ ExitStatus report(Failure failure, Output& messages, std::string_view option) {
     case Failure::cannotRead: messages.write("\nUnable to read file.\n"); return kExitFailure;
     case Failure::cannotWrite: messages.write("\nUnable to write file.\n"); return kExitFailure;
     case Failure::sameFile: messages.write("\nInput and output file are the same.\n"); return kExitFailure;
+    case Failure::noTempSpace: messages.write("\nLine too long for temporary space.\n"); return kExitFailure;
   }
   return kExitFailure;
 }

@@ -21,6 +21,7 @@ enum class Failure : std::uint8_t {
   cannotRead,          ///< The input failed while it was read.
   cannotWrite,         ///< The output file failed while it was written or closed.
   sameFile,            ///< The output file is the input file.
+  noTempSpace,         ///< A line from a pipe was too long for the temporary space.
 };
 
 /// Writes the message of `failure` to `messages` and returns its status.

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "system.h"
@@ -45,6 +46,23 @@ void Output::flushAndWrite(std::string_view bytes) {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
   }
+}
+
+std::size_t Output::writeThrough(std::string_view bytes) {
+  if (fd_ < 0) return bytes.size();
+  flush();
+  std::size_t written = 0;
+  while (written < bytes.size() && error_ == 0 && sys::stopSignal() == 0) {
+    const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      fail(EIO);
+    } else if (sys::stopSignal() == 0) {
+      fail(sys::lastError());
+    }
+  }
+  return written;
 }
 
 bool Output::flush() {

@@ -47,6 +47,12 @@ class Output {
   }
   void put(char c) { write(std::string_view(&c, 1)); }
 
+  /// Writes out what is buffered, then `bytes` straight to the descriptor.
+  /// Returns how many bytes of `bytes` were written: all of them, unless a
+  /// write failed (see error()) or a stop was asked for (sys::stopSignal())
+  /// on the way. A writer that is not open takes all and writes nothing.
+  std::size_t writeThrough(std::string_view bytes);
+
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();
   /// Flushes and, if the descriptor is owned, closes it. False when this or

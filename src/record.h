@@ -20,6 +20,7 @@ struct Record {
   const NumberType* type = nullptr;  ///< Null when the keyword is unknown.
   CheckResult result{Verdict::invalid};
   bool detecting = false;  ///< The keyword was `detect`: no type was named.
+  bool standIn = false;    ///< The number is too long to hold: `checked` checks the same way, but is not it.
   TypeSet detected;        ///< When detecting: every type the number is valid as.
 };
 

@@ -56,7 +56,11 @@ std::string detectedLabels(const Record& record, ReportMode mode) {
 }
 
 std::optional<std::string> convertedOf(const Record& record, const NumberType* to) {
-  if (to == nullptr || record.type == nullptr || record.result.verdict != Verdict::valid) return std::nullopt;
+  // A number too long to hold is a bank card (the only type of any length),
+  // which converts only to itself: it is reported, but not written again.
+  if (to == nullptr || record.type == nullptr || record.result.verdict != Verdict::valid || record.standIn) {
+    return std::nullopt;
+  }
   return convert(record.type->type, record.checked, to->type);
 }
 

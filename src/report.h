@@ -100,6 +100,13 @@ class ReportSink {
   /// Completes the file's bytes.
   void finish();
 
+  /// What a writer needs that decides itself when each output gets which
+  /// bytes (batch mode: the file never gets a report before the console).
+  [[nodiscard]] Output& console() const { return console_; }
+  [[nodiscard]] Output& file() const { return file_; }
+  [[nodiscard]] bool fileLags() const { return lag_; }
+  [[nodiscard]] bool quiet() const { return quiet_; }
+
  private:
   Output& console_;
   Output& file_;

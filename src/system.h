@@ -123,6 +123,61 @@ void writeToStderr(std::string_view text) noexcept;
 /// The error a write gives when its reader has gone away (`| head -1`).
 bool isBrokenPipe(int err) noexcept;
 
+// --- batch runs on large inputs
+
+/// The size of the regular file open on `fd`; nullopt for anything else
+/// (pipes, terminals, devices), whose bytes cannot be read twice.
+std::optional<std::uint64_t> regularFileSize(int fd) noexcept;
+
+/// The position of `fd` in its file; nullopt when it has none.
+std::optional<std::uint64_t> currentOffset(int fd) noexcept;
+
+/// Moves `fd` to `offset` of its file; false when it cannot.
+bool seekTo(int fd, std::uint64_t offset) noexcept;
+
+/// Reads up to `size` bytes at `offset` without moving the file's position
+/// (any thread may call it at the same time); 0 at the end of the file, -1
+/// with lastError() set on a failure. Interrupted reads are retried.
+std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept;
+
+/// The processors this process may run on (its affinity mask, so a run pinned
+/// to some processors uses those); at least 1.
+unsigned availableProcessors() noexcept;
+
+/// Whether a read of `fd` would return at once (bytes or the end are there).
+/// False when that cannot be told, so a caller flushes before every read.
+bool inputReady(int fd) noexcept;
+
+/// Waits until `fd` has input, or a stop was asked for (see catchStopSignals);
+/// false in the second case. Without a way to wait for both, returns true at
+/// once and the read that follows waits.
+bool waitForInput(int fd) noexcept;
+
+/// An anonymous temporary file for reading and writing, in $TMPDIR (or the
+/// system's temporary folder), gone once closed; -1 when none can be made.
+int openTemporaryFile() noexcept;
+
+/// Turns the signals that end a run (interrupt, termination, hangup, and a
+/// broken pipe) into a stop request: from now on they set stopSignal(), and
+/// reads and writes they interrupt return -1 with an interruption error in
+/// place of being retried. A signal that was ignored stays ignored.
+void catchStopSignals() noexcept;
+
+/// Gives the signals of catchStopSignals their default action back.
+void releaseStopSignals() noexcept;
+
+/// The signal that asked the run to stop, 0 when none did. Any thread may ask.
+int stopSignal() noexcept;
+
+/// Keeps the stop signals away from the calling thread (and the threads it
+/// starts from now on), or lets them in again, so that they interrupt the
+/// main thread's reads and writes.
+void holdStopSignals(bool hold) noexcept;
+
+/// Ends the process by `signal`, with its default action, as if the signal
+/// had never been caught.
+[[noreturn]] void endBySignal(int signal) noexcept;
+
 }  // namespace verinum::sys
 
 #endif  // VERINUM_SYSTEM_H_

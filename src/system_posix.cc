@@ -1,12 +1,18 @@
 // The operating system on POSIX.
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "system.h"
 
@@ -26,6 +32,25 @@ FileKind kindOf(const struct stat& st) {
   }
   return S_ISBLK(st.st_mode) ? FileKind::device : FileKind::other;
 }
+
+// The signal that asked to stop, and a pipe whose reading end becomes
+// readable then, so that a wait for input can wait for it too.
+std::atomic<int> stopRequest{0};
+int wakeUp[2] = {-1, -1};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void onStopSignal(int signal) {
+  const int saved = errno;
+  int none = 0;
+  stopRequest.compare_exchange_strong(none, signal);
+  if (wakeUp[1] >= 0) {
+    const char byte = 0;
+    static_cast<void>(::write(wakeUp[1], &byte, 1));
+  }
+  errno = saved;
+}
+
+bool stopped() { return stopRequest.load(std::memory_order_relaxed) != 0; }
 
 FileId idOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), kindOf(st)};
@@ -104,14 +129,14 @@ int openForWriting(const char* path) noexcept {
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0 || errno != EINTR || stopped()) return n;
   }
 }
 
 std::ptrdiff_t writeSome(int fd, const char* bytes, std::size_t size) noexcept {
   for (;;) {
     const ssize_t n = ::write(fd, bytes, size);
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0 || errno != EINTR || stopped()) return n;
   }
 }
 
@@ -164,5 +189,115 @@ void writeToStderr(std::string_view text) noexcept {
 }
 
 bool isBrokenPipe(int err) noexcept { return err == EPIPE; }
+
+std::optional<std::uint64_t> regularFileSize(int fd) noexcept {
+  struct stat st = {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::uint64_t> currentOffset(int fd) noexcept {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at);
+}
+
+bool seekTo(int fd, std::uint64_t offset) noexcept {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR || stopped()) return n;
+  }
+}
+
+unsigned availableProcessors() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+bool inputReady(int fd) noexcept {
+  pollfd p = {fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+bool waitForInput(int fd) noexcept {
+  for (;;) {
+    if (stopped()) return false;
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeUp[0], POLLIN, 0}};
+    const int n = ::poll(p, wakeUp[0] >= 0 ? 2 : 1, -1);
+    if (stopped()) return false;
+    if (n > 0 && p[0].revents != 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // let the read tell what is wrong
+  }
+}
+
+int openTemporaryFile() noexcept {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any thread starts.
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+  std::string path = folder + "/verinum-XXXXXX";
+  const int made = ::mkostemp(path.data(), O_CLOEXEC);
+  if (made >= 0) ::unlink(path.c_str());
+  return made;
+}
+
+void catchStopSignals() noexcept {
+  if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
+  for (const int signal : kStopSignals) {
+    struct sigaction old = {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;  // no SA_RESTART: a blocked read or write returns
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void releaseStopSignals() noexcept {
+  for (const int signal : kStopSignals) {
+    struct sigaction old = {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == onStopSignal) {
+      struct sigaction action = {};
+      action.sa_handler = SIG_DFL;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+int stopSignal() noexcept { return stopRequest.load(); }
+
+void holdStopSignals(bool hold) noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void endBySignal(int signal) noexcept {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  static_cast<void>(::raise(signal));
+  std::_Exit(128 + signal);
+}
 
 }  // namespace verinum::sys

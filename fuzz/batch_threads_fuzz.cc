@@ -1,0 +1,89 @@
+// The batch engine on worker threads against one thread: for any input, any
+// chunk size and any number of threads, the console and the output file get
+// the same bytes in all three formats, and the counts agree.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "batch_engine.h"
+#include "formats.h"
+#include "output.h"
+#include "report.h"
+
+namespace {
+
+int memoryFile(std::string_view bytes) {
+  const int fd = memfd_create("verinum-fuzz", 0);
+  if (fd < 0) std::abort();
+  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string out;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+struct Run {
+  std::string console;
+  std::string file;
+  verinum::Tally tally;
+};
+
+Run runEngine(std::string_view input, verinum::Format format, verinum::CheckOptions options, unsigned jobs,
+              verinum::BatchLimits limits) {
+  const int in = memoryFile(input);
+  const int consoleFd = memoryFile({});
+  const int fileFd = memoryFile({});
+  Run run;
+  {
+    verinum::Output console(consoleFd);
+    verinum::Output file(fileFd);
+    const std::unique_ptr<verinum::ReportWriter> writer = verinum::makeWriter(format, verinum::ReportMode::batch);
+    const verinum::ReportSink sink(*writer, console, file);
+    verinum::BlockWriter out(sink);
+    const verinum::BatchEnd end = verinum::checkInput(in, {options, *writer, out, run.tally, jobs, limits});
+    out.finish();
+    if (!console.flush() || !file.flush() || end != verinum::BatchEnd::done) std::abort();
+  }
+  run.console = contents(consoleFd);
+  run.file = contents(fileFd);
+  close(in);
+  close(consoleFd);
+  close(fileFd);
+  return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  // Three bytes pick the format, -compact, the number of threads, the chunk
+  // size and the longest line held.
+  const auto format = static_cast<verinum::Format>(data[0] % 3);
+  const verinum::CheckOptions options{(data[0] & 4) != 0};
+  const unsigned jobs = 2 + data[0] / 8 % 6;
+  const std::size_t chunk = 1 + data[1] % 48;
+  const std::size_t held = 2 + data[2] % 40;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+  const Run one = runEngine(input, format, options, 1, {.longestHeldLine = 1 << 20});
+  const Run many = runEngine(input, format, options, jobs,
+                             {.block = 1 + chunk * 3, .chunk = chunk, .parallelFrom = 0, .longestHeldLine = held});
+  if (one.console != many.console || one.file != many.file) std::abort();
+  for (const verinum::Outcome o : {verinum::Outcome::valid, verinum::Outcome::invalid, verinum::Outcome::invalidLength,
+                                   verinum::Outcome::checksum, verinum::Outcome::unknownType}) {
+    if (one.tally.total(o) != many.tally.total(o)) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,527 @@
+#include "batch_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "system.h"
+
+namespace verinum {
+
+// --- writing
+
+std::size_t ReportBlock::boundaryWithin(std::size_t size) const {
+  const auto after = std::upper_bound(ends_.begin(), ends_.end(), size);
+  return after == ends_.begin() ? 0 : *(after - 1);
+}
+
+bool BlockWriter::goingOn() const { return (quiet_ || console_.ok()) && sys::stopSignal() == 0; }
+
+void BlockWriter::toFile(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (lag_ && !started_) bytes.remove_prefix(1);
+  started_ = true;
+  static_cast<void>(file_.writeThrough(bytes));
+}
+
+bool BlockWriter::write(const ReportBlock& block) {
+  const std::string_view bytes = block.view();
+  if (bytes.empty()) return goingOn();
+  const std::size_t got = quiet_ ? bytes.size() : console_.writeThrough(bytes);
+  toFile(bytes.substr(0, got == bytes.size() ? got : block.boundaryWithin(got)));
+  return got == bytes.size() && goingOn();
+}
+
+bool BlockWriter::writeLong(const LongLine& line, const ReportWriter& writer, std::uint64_t lineNumber, LineBytes bytes,
+                            bool& readFailed) {
+  readFailed = false;
+  if (!quiet_) {
+    const LongReport r = line.writeReport(writer, lineNumber, bytes, [&](std::string_view piece) {
+      return console_.writeThrough(piece) == piece.size() && goingOn();
+    });
+    readFailed = r == LongReport::readFailed;
+    if (r != LongReport::written) return false;
+  }
+  const LongReport r = line.writeReport(writer, lineNumber, bytes, [&](std::string_view piece) {
+    toFile(piece);
+    return true;
+  });
+  readFailed = r == LongReport::readFailed;
+  return r == LongReport::written && goingOn();
+}
+
+void BlockWriter::finish() {
+  if (lag_ && started_) static_cast<void>(file_.writeThrough("\n"));
+}
+
+namespace {
+
+// --- one line after another, for streams, small files and -j 1
+
+class Lines {
+ public:
+  Lines(const BatchContext& context, std::uint64_t firstLine) : c_(context), lineNumber_(firstLine) {}
+
+  void add(std::string_view line, ReportBlock& block, Tally& tally) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const Record record = checkLine(line, ++lineNumber_, c_.options, scratch_);
+    tally.add(record);
+    block.add(c_.writer, record);
+  }
+  [[nodiscard]] std::uint64_t lineNumber() const { return lineNumber_; }
+  void skipLine() { ++lineNumber_; }
+
+ private:
+  const BatchContext& c_;
+  std::string scratch_;
+  std::uint64_t lineNumber_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::ptrdiff_t n = sys::writeSome(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+class Stream {
+ public:
+  Stream(int fd, const BatchContext& context, std::uint64_t firstLine)
+      : fd_(fd),
+        c_(context),
+        lines_(context, firstLine),
+        capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
+        buffer_(new char[capacity_]) {
+    if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);
+  }
+
+  BatchEnd run();
+  [[nodiscard]] std::uint64_t lineNumber() const { return lines_.lineNumber(); }
+
+ private:
+  bool flush() {
+    const bool ok = c_.out.write(block_);
+    block_.clear();
+    return ok;
+  }
+  BatchEnd longLine();
+  // Moves the unfinished line to the front of the buffer.
+  void compact() {
+    if (begin_ == 0) return;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    if (offset_) *offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+
+  int fd_;
+  const BatchContext& c_;
+  Lines lines_;
+  ReportBlock block_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
+};
+
+BatchEnd Stream::run() {
+  bool atEnd = false;
+  for (;;) {
+    char* const base = buffer_.get();
+    while (begin_ < end_) {
+      const auto* newline = static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_));
+      if (newline == nullptr) break;
+      const auto at = static_cast<std::size_t>(newline - base);
+      lines_.add(std::string_view(base + begin_, at - begin_), block_, c_.tally);
+      begin_ = at + 1;
+      if (block_.size() >= c_.limits.block && !flush()) return BatchEnd::stopped;
+    }
+    if (atEnd) {
+      if (begin_ < end_) lines_.add(std::string_view(base + begin_, end_ - begin_), block_, c_.tally);
+      return flush() ? BatchEnd::done : BatchEnd::stopped;
+    }
+    if (sys::stopSignal() != 0) return BatchEnd::stopped;
+    if (begin_ == 0 && end_ == capacity_) {
+      if (!flush()) return BatchEnd::stopped;
+      const BatchEnd end = longLine();
+      if (end != BatchEnd::done) return end;
+      continue;
+    }
+    compact();
+    // Everything read so far is reported before the wait for more.
+    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return BatchEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, base + end_, capacity_ - end_);
+    if (n < 0) {
+      // What is left after a failed read is a fragment, not a line.
+      if (sys::stopSignal() != 0 || !flush()) return BatchEnd::stopped;
+      return BatchEnd::readFailed;
+    }
+    if (n == 0) atEnd = true;
+    end_ += static_cast<std::size_t>(n);
+  }
+}
+
+// The buffer holds the start of a line and no line end: the line is checked
+// as it is read, and its bytes are kept where they can be read again.
+BatchEnd Stream::longLine() {
+  LongLine line(c_.options);
+  LineBytes where{fd_, offset_.value_or(0)};
+  int temporary = -1;
+  if (!offset_) {
+    temporary = sys::openTemporaryFile();
+    if (temporary < 0) return BatchEnd::noTempSpace;
+    where = {temporary, 0};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) static_cast<void>(sys::closeFile(fd));
+    }
+  } closer{temporary};
+  char* const base = buffer_.get();
+  std::string_view part(base, end_);
+  for (;;) {
+    const auto* newline = static_cast<const char*>(std::memchr(part.data(), '\n', part.size()));
+    const std::string_view piece =
+        newline == nullptr ? part : part.substr(0, static_cast<std::size_t>(newline - part.data()));
+    line.feed(piece);
+    if (temporary >= 0 && !writeAll(temporary, piece)) return BatchEnd::noTempSpace;
+    if (newline != nullptr) {
+      begin_ = static_cast<std::size_t>(newline - base) + 1;
+      break;
+    }
+    if (offset_) *offset_ += end_;
+    begin_ = end_ = 0;
+    if (!sys::waitForInput(fd_)) return BatchEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, base, capacity_);
+    if (n < 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
+    if (n == 0) break;
+    end_ = static_cast<std::size_t>(n);
+    part = std::string_view(base, end_);
+  }
+  line.finish();
+  std::string scratch;
+  lines_.skipLine();
+  c_.tally.add(line.record(lines_.lineNumber(), scratch));
+  bool readFailed = false;
+  if (!c_.out.writeLong(line, c_.writer, lines_.lineNumber(), where, readFailed)) {
+    return readFailed ? BatchEnd::readFailed : BatchEnd::stopped;
+  }
+  return BatchEnd::done;
+}
+
+// --- a regular file on worker threads
+
+// A chunk of the file: the lines that start in it, reported.
+struct Slot {
+  std::uint64_t chunk = 0;
+  bool ready = false;
+  bool counted = false;
+  bool numbered = false;
+  std::uint64_t lines = 0;      // lines that start in the chunk
+  std::uint64_t firstLine = 0;  // the number of the line before its first
+  std::uint64_t end = 0;        // offset just past its last line
+  int error = 0;
+  ReportBlock block;
+  Tally tally;
+  std::optional<LongLine> longLine;
+  std::uint64_t longLineStart = 0;
+};
+
+class Parallel {
+ public:
+  Parallel(int fd, std::uint64_t from, std::uint64_t to, unsigned workers, const BatchContext& context)
+      : fd_(fd),
+        from_(from),
+        to_(to),
+        chunk_(std::max<std::size_t>(context.limits.chunk, 1)),
+        held_(std::max<std::size_t>(context.limits.longestHeldLine, 1)),
+        chunks_((to - from + chunk_ - 1) / chunk_),
+        c_(context),
+        slots_(workers * 2 + 2) {  // room to run ahead of a writer that waits
+    // With threads refused (no memory for their stacks), the ones there are do.
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ~Parallel() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Parallel(const Parallel&) = delete;
+  Parallel& operator=(const Parallel&) = delete;
+
+  [[nodiscard]] bool working() const { return !threads_.empty(); }
+
+  /// Writes the chunks' reports in order. `end` is set to the offset just
+  /// past the last line reported, `lineNumber` to its number.
+  BatchEnd write(std::uint64_t& end, std::uint64_t& lineNumber);
+
+ private:
+  Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
+  void work();
+  void fill(std::uint64_t chunk, char* buffer);
+  // The number of the line before the first of `chunk`, once all earlier
+  // chunks are counted.
+  std::uint64_t firstLineOf(std::uint64_t chunk, std::uint64_t lines);
+  bool stopping() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
+  }
+
+  int fd_;
+  std::uint64_t from_;
+  std::uint64_t to_;
+  std::size_t chunk_;
+  std::size_t held_;
+  std::size_t buffer_ = chunk_ + held_ + 2;
+  std::uint64_t chunks_;
+  const BatchContext& c_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t claimed_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t numberedUpTo_ = 0;  // chunks whose first line number is known
+  std::uint64_t linesBefore_ = 0;   // lines in those chunks
+  bool quit_ = false;
+};
+
+void Parallel::work() {
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer.reset(new char[buffer_]);
+  } catch (const std::bad_alloc&) {
+    buffer.reset();
+  }
+  for (;;) {
+    std::uint64_t chunk = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return quit_ || claimed_ == chunks_ || claimed_ < written_ + slots_.size(); });
+      if (quit_ || claimed_ == chunks_) return;
+      chunk = claimed_++;
+      slotOf(chunk).chunk = chunk;
+    }
+    Slot& slot = slotOf(chunk);
+    if (buffer == nullptr) {
+      slot.error = ENOMEM;
+      static_cast<void>(firstLineOf(chunk, 0));
+    } else {
+      try {
+        fill(chunk, buffer.get());
+      } catch (const std::bad_alloc&) {
+        slot.error = ENOMEM;
+        if (!slot.counted) static_cast<void>(firstLineOf(chunk, 0));
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot.ready = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+std::uint64_t Parallel::firstLineOf(std::uint64_t chunk, std::uint64_t lines) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = slotOf(chunk);
+  slot.lines = lines;
+  slot.counted = true;
+  while (numberedUpTo_ < claimed_) {
+    Slot& next = slotOf(numberedUpTo_);
+    if (next.chunk != numberedUpTo_ || !next.counted || next.numbered) break;
+    next.firstLine = linesBefore_;
+    next.numbered = true;
+    linesBefore_ += next.lines;
+    ++numberedUpTo_;
+  }
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return quit_ || slot.numbered; });
+  return slot.firstLine;
+}
+
+// Reads the chunk and reports the lines that start in it: a line starts at
+// the first byte, or after a line feed, and belongs to the chunk it starts in.
+void Parallel::fill(std::uint64_t chunk, char* buffer) {
+  Slot& slot = slotOf(chunk);
+  const std::uint64_t start = from_ + chunk * chunk_;
+  const std::uint64_t stop = std::min(to_, start + chunk_);
+  const std::uint64_t at = start == from_ ? start : start - 1;  // with the byte before, to see a line start
+  std::size_t loaded = 0;
+  bool atEnd = false;
+  const auto load = [&](std::size_t want) {
+    while (want > 0 && !atEnd) {
+      const std::ptrdiff_t n = sys::readAt(fd_, buffer + loaded, want, at + loaded);
+      if (n < 0) {
+        slot.error = sys::lastError();
+        atEnd = true;
+      } else if (n == 0) {
+        atEnd = true;
+      } else {
+        loaded += static_cast<std::size_t>(n);
+        want -= static_cast<std::size_t>(n);
+      }
+    }
+  };
+  load(static_cast<std::size_t>(stop - at));
+  // Line starts below `limit`: the first byte of the file's range, and the
+  // bytes after line feeds at positions below limit - 1.
+  const auto limit = static_cast<std::size_t>(stop - at);
+  const std::size_t searched = std::min(loaded, limit - 1);
+  std::uint64_t lines = start == from_ && loaded > 0 ? 1 : 0;
+  lines += static_cast<std::uint64_t>(std::count(buffer, buffer + searched, '\n'));
+  if (slot.error != 0) lines = 0;
+  Lines reporter(c_, firstLineOf(chunk, lines));
+  if (slot.error != 0 || lines == 0 || stopping()) return;
+  // Reports are about twice as long as their lines: one allocation, and
+  // the same memory again for later chunks in this slot.
+  slot.block.expect(2 * chunk_, static_cast<std::size_t>(lines));
+
+  std::size_t p = 0;
+  if (start != from_) {
+    p = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buffer, '\n', searched)) - buffer) + 1;
+  }
+  std::size_t more = 4096;
+  while (p < limit && p < loaded) {
+    const auto* newline = static_cast<const char*>(std::memchr(buffer + p, '\n', loaded - p));
+    if (newline != nullptr) {
+      const auto q = static_cast<std::size_t>(newline - buffer);
+      reporter.add(std::string_view(buffer + p, q - p), slot.block, slot.tally);
+      p = q + 1;
+      continue;
+    }
+    if (atEnd) {
+      if (slot.error != 0) return;
+      reporter.add(std::string_view(buffer + p, loaded - p), slot.block, slot.tally);
+      p = loaded;
+      break;
+    }
+    if (loaded - p < held_) {
+      load(std::min(more, buffer_ - loaded));
+      more *= 2;
+      continue;
+    }
+    // Too long to hold: checked as it is read, reported from the file later.
+    LongLine& line = slot.longLine.emplace(c_.options);
+    slot.longLineStart = at + p;
+    line.feed(std::string_view(buffer + p, loaded - p));
+    std::uint64_t offset = at + loaded;
+    for (;;) {
+      if (stopping() || sys::stopSignal() != 0) {
+        slot.error = EINTR;
+        return;
+      }
+      const std::ptrdiff_t n = sys::readAt(fd_, buffer, buffer_, offset);
+      if (n < 0) {
+        slot.error = sys::lastError();
+        return;
+      }
+      if (n == 0) break;
+      const std::string_view part(buffer, static_cast<std::size_t>(n));
+      const std::size_t newlineAt = part.find('\n');
+      line.feed(part.substr(0, newlineAt));
+      if (newlineAt != std::string_view::npos) {
+        offset += newlineAt + 1;
+        break;
+      }
+      offset += static_cast<std::uint64_t>(n);
+    }
+    line.finish();
+    std::string scratch;
+    reporter.skipLine();
+    slot.tally.add(line.record(reporter.lineNumber(), scratch));
+    slot.end = offset;
+    return;
+  }
+  slot.end = at + p;
+}
+
+BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
+  for (std::uint64_t chunk = 0; chunk < chunks_; ++chunk) {
+    Slot& slot = slotOf(chunk);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!(slot.ready && slot.chunk == chunk)) {
+        if (sys::stopSignal() != 0) return BatchEnd::stopped;
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+      }
+    }
+    if (slot.error != 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
+    if (!c_.out.write(slot.block)) return BatchEnd::stopped;
+    if (slot.longLine) {
+      bool readFailed = false;
+      const std::uint64_t number = slot.firstLine + slot.lines;
+      if (!c_.out.writeLong(*slot.longLine, c_.writer, number, {fd_, slot.longLineStart}, readFailed)) {
+        return readFailed ? BatchEnd::readFailed : BatchEnd::stopped;
+      }
+    }
+    c_.tally.merge(slot.tally);
+    if (slot.lines != 0) lineNumber = slot.firstLine + slot.lines;
+    end = std::max(end, slot.end);
+    slot.block.clear();
+    slot.tally = Tally();
+    slot.longLine.reset();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot.ready = slot.counted = slot.numbered = false;
+      slot.lines = slot.end = 0;
+      slot.error = 0;
+      ++written_;
+    }
+    changed_.notify_all();
+  }
+  return BatchEnd::done;
+}
+
+}  // namespace
+
+BatchEnd checkInput(int fd, const BatchContext& context) {
+  {
+    ReportBlock header;
+    header.begin(context.writer);
+    if (!context.out.write(header)) return BatchEnd::stopped;
+  }
+  std::uint64_t lineNumber = 0;
+  const unsigned jobs = context.jobs == 0 ? sys::availableProcessors() : context.jobs;
+  const std::optional<std::uint64_t> size = sys::regularFileSize(fd);
+  const std::optional<std::uint64_t> from = size ? sys::currentOffset(fd) : std::nullopt;
+  const BatchLimits& limits = context.limits;
+  if (jobs > 1 && from && *size > *from && *size - *from >= limits.parallelFrom) {
+    const std::size_t chunk = std::max<std::size_t>(limits.chunk, 1);
+    const std::uint64_t chunks = (*size - *from + chunk - 1) / chunk;
+    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(jobs, chunks));
+    std::uint64_t end = *from;
+    BatchEnd result = BatchEnd::done;
+    sys::holdStopSignals(true);  // the workers leave them to this thread
+    {
+      Parallel parallel(fd, *from, *size, workers, context);
+      sys::holdStopSignals(false);
+      if (parallel.working()) result = parallel.write(end, lineNumber);
+    }
+    if (result != BatchEnd::done) return result;
+    // The file may have grown meanwhile: the rest is read as a stream.
+    if (end != *from && !sys::seekTo(fd, end)) return BatchEnd::readFailed;
+  }
+  Stream stream(fd, context, lineNumber);
+  return stream.run();
+}
+
+}  // namespace verinum

@@ -1,0 +1,410 @@
+// Batch runs of the built binary at scale: threads, streams that trickle,
+// stops in the middle, lines larger than the memory allowed, temporary space
+// that runs out, and files cut into parts.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "batch_reference.h"
+#include "e2e.h"
+#include "verinum/verinum.h"
+
+namespace verinum::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Memory limits do not work beside a sanitizer's shadow memory or valgrind.
+bool memoryLimitsWork() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return !kSanitized && (preload == nullptr || std::string_view(preload).find("vgpreload") == std::string_view::npos);
+}
+
+struct ChildOptions {
+  std::string cwd;
+  std::vector<std::string> env;  ///< NAME=VALUE settings added.
+  rlim_t addressSpace = 0;       ///< A limit of the child's address space, when not 0.
+  int ignored = 0;               ///< A signal the child starts with ignored.
+};
+
+// A program run with pipes on its standard input and output, driven step by
+// step; standard error is dropped.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const ChildOptions& options) {
+    ::signal(SIGPIPE, SIG_IGN);  // a child that stops reading fails our writes instead
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+      for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
+      if (options.addressSpace != 0) {
+        const rlimit limit{options.addressSpace, options.addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      ::signal(SIGPIPE, SIG_DFL);
+      if (options.ignored != 0) ::signal(options.ignored, SIG_IGN);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Child() {
+    closeInput();
+    closeOutput();
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(in_, bytes.data(), bytes.size());
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  void closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  void closeOutput() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+  }
+  /// Reads standard output until `out` ends with `want` (or, when `want` is
+  /// empty, until its end), for at most `seconds`.
+  bool readUntil(std::string& out, std::string_view want = {}, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (want.empty() || out.size() < want.size() || out.compare(out.size() - want.size(), want.size(), want) != 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[65536];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) return want.empty();
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  /// Reads standard output until at least `size` bytes have come.
+  void readAtLeast(std::string& out, std::size_t size) {
+    while (out.size() < size) {
+      char buffer[4096];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  void signal(int sig) const { kill(pid_, sig); }
+  /// The wait status, once it has ended.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+using BatchRun = E2e;
+
+std::string formatName(Format format) {
+  switch (format) {
+    case Format::csv: return "csv";
+    case Format::json: return "json";
+    case Format::text: break;
+  }
+  return "text";
+}
+
+// Lines crossing the 512 KiB chunks of the worker threads and the 1 MiB
+// past which lines are not held, in a file large enough for threads.
+std::string largeInput() {
+  std::string input = awkwardInput(11, 120000, 40);
+  const std::size_t third = input.find('\n', input.size() / 3) + 1;
+  std::string number(1536 * 1024, '7');
+  number += static_cast<char>('0' + ibm_mod10_checksum(number + "0"));
+  input.insert(third, number + ",bankcrd\r\n" + std::string(700000, '8') + ",isbn13\n" + std::string(1200000, ' ') +
+                          "isbn13,\"caf\xc3\xa9\"\n");
+  return input + "\n" + awkwardInput(12, 40, 700000);
+}
+
+TEST_F(BatchRun, ThreadsWriteTheSameBytesAsOneThread) {
+  const std::string input = largeInput();
+  ASSERT_GT(input.size(), std::size_t{6} << 20);
+  dir_.write("in.txt", input);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    for (const bool compact : {false, true}) {
+      if (compact && format != Format::csv) continue;
+      const Reports want = referenceReports(input, format, {compact});
+      std::string summary;
+      for (const std::string jobs : {"1", "2", "5", ""}) {
+        SCOPED_TRACE(formatName(format) + " -j " + jobs + (compact ? " -compact" : ""));
+        std::vector<std::string> args = {"-i", "in.txt", "-o", "out.txt", "-format", formatName(format), "-summary"};
+        if (compact) args.emplace_back("-compact");
+        if (!jobs.empty()) args.insert(args.end(), {"-j", jobs});
+        const RunResult r = run(args, {.timeoutSeconds = 120});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == want.console)
+            << "console differs: " << r.out.size() << " bytes for " << want.console.size();
+        EXPECT_TRUE(dir_.read("out.txt") == want.file) << "file differs";
+        if (summary.empty()) summary = r.err;
+        EXPECT_EQ(r.err, summary);
+      }
+    }
+  }
+}
+
+TEST_F(BatchRun, APipeGetsEachReportBeforeTheNextLineIsWritten) {
+  for (const Format format : {Format::text, Format::json}) {
+    Child child({VERINUM_BINARY, "-i", "-", "-format", formatName(format)}, {});
+    std::string out;
+    std::string lines;
+    for (const std::string line : {"9780070635463,isbn13\n", "490154203237518,imei\n", "x\n", "2434561*,issn\r\n"}) {
+      ASSERT_TRUE(child.write(line));
+      lines += line;
+      const std::string want = referenceReports(lines, format).console;
+      ASSERT_TRUE(child.readUntil(out, want)) << "no report of " << line << " in time; got " << out;
+      EXPECT_EQ(out, want);
+    }
+    child.closeInput();
+    EXPECT_TRUE(child.readUntil(out));
+    EXPECT_EQ(child.wait(), 0);
+  }
+}
+
+TEST_F(BatchRun, AStopLeavesTheFileHoldingExactlyTheReportsTheConsoleGot) {
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += awkwardInput(static_cast<std::uint32_t>(i), 5000, 20);
+  dir_.write("in.txt", input);
+  struct Case {
+    int signal;  // sent after the console has had some reports; 0: its reader goes
+    const char* jobs;
+  };
+  for (const Case c : {Case{SIGTERM, "1"}, {SIGTERM, "4"}, {SIGINT, "3"}, {SIGHUP, "1"}, {0, "1"}, {0, "4"}}) {
+    for (const Format format : {Format::text, Format::json}) {
+      SCOPED_TRACE(std::to_string(c.signal) + " -j " + c.jobs + " " + formatName(format));
+      const Reports want = referenceReports(input, format);
+      Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", c.jobs, "-format", formatName(format)},
+                  {.cwd = dir_.path()});
+      std::string console;
+      child.readAtLeast(console, 200000);
+      if (c.signal != 0) {
+        child.signal(c.signal);
+        EXPECT_TRUE(child.readUntil(console));
+      } else {
+        child.closeOutput();
+      }
+      const int status = child.wait();
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.signal != 0 ? c.signal : SIGPIPE);
+      const std::string file = dir_.read("out.txt");
+      ASSERT_LT(file.size(), want.file.size()) << "the run was not stopped";
+      EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
+      EXPECT_TRUE(std::binary_search(want.fileBoundaries.begin(), want.fileBoundaries.end(), file.size()))
+          << "not on a report boundary: " << file.size();
+      EXPECT_LE(file.size(), console.size());
+      if (c.signal != 0) {
+        EXPECT_TRUE(want.console.compare(0, console.size(), console) == 0);
+      }
+    }
+  }
+}
+
+TEST_F(BatchRun, AnIgnoredSignalStaysIgnored) {
+  const std::string input = awkwardInput(3, 100000, 20);
+  dir_.write("in.txt", input);
+  Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt"}, {.cwd = dir_.path(), .ignored = SIGHUP});
+  std::string console;
+  child.readAtLeast(console, 100000);
+  child.signal(SIGHUP);
+  EXPECT_TRUE(child.readUntil(console));
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(console == referenceReports(input, Format::text).console);
+  EXPECT_TRUE(dir_.read("out.txt") == referenceReports(input, Format::text).file);
+}
+
+TEST_F(BatchRun, ALineFarLargerThanTheMemoryAllowedIsReported) {
+  if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work under sanitizers or valgrind";
+  // 96 MiB of digits with a Luhn check digit, in 40 MiB of address space.
+  std::string number(96 << 20, '4');
+  number.back() = static_cast<char>('0' + ibm_mod10_checksum(number));
+  const std::string line = number + ",bankcrd\n";
+  const std::string want = "\n\n" + number + " (BANK CARD) - VALID\n\n9780070635463 (ISBN-13) - VALID";
+  dir_.write("in.txt", line + "9780070635463,isbn13\n");
+  for (const bool fromPipe : {false, true}) {
+    for (const char* jobs : {fromPipe ? "1" : "2"}) {
+      SCOPED_TRACE(std::string(fromPipe ? "pipe" : "file") + " -j " + jobs);
+      Child child({VERINUM_BINARY, "-i", fromPipe ? "-" : "in.txt", "-j", jobs, "-o", "out.txt"},
+                  {.cwd = dir_.path(), .addressSpace = rlim_t{40} << 20});
+      std::thread feeder;
+      if (fromPipe) {
+        feeder = std::thread([&] {
+          child.write(line + "9780070635463,isbn13\n");
+          child.closeInput();
+        });
+      }
+      std::string out;
+      EXPECT_TRUE(child.readUntil(out, {}, 120));
+      if (feeder.joinable()) feeder.join();
+      EXPECT_EQ(child.wait(), 0);
+      EXPECT_TRUE(out == want) << out.size() << " bytes for " << want.size();
+      EXPECT_TRUE(dir_.read("out.txt") == want.substr(1) + "\n");
+    }
+  }
+}
+
+TEST_F(BatchRun, AnEndlessLineEndsWithAMessageWhenTemporarySpaceRunsOut) {
+  const std::string tmp = dir_.file("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  if (mount("verinum-test", tmp.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a small tmpfs";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{tmp};
+  const std::string before = "9780070635463,isbn13\n";
+  for (const bool fromPipe : {false, true}) {
+    SCOPED_TRACE(fromPipe ? "pipe" : "/dev/zero");
+    Child child({VERINUM_BINARY, "-i", fromPipe ? "-" : "/dev/zero", "-o", "out.txt"},
+                {.cwd = dir_.path(), .env = {"TMPDIR=" + tmp}});
+    std::thread feeder;
+    if (fromPipe) {
+      feeder = std::thread([&] {
+        const std::string zeros(1 << 16, '\0');
+        if (child.write(before)) {
+          while (child.write(zeros)) {
+          }
+        }
+      });
+    }
+    std::string out;
+    EXPECT_TRUE(child.readUntil(out, {}, 60));
+    const int status = child.wait();
+    child.closeInput();
+    if (feeder.joinable()) feeder.join();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string report = fromPipe ? "\n\n9780070635463 (ISBN-13) - VALID" : "";
+    EXPECT_EQ(out, report + "\nLine too long for temporary space.\n");
+    EXPECT_EQ(dir_.read("out.txt"), fromPipe ? report.substr(1) + "\n" : "");
+  }
+}
+
+// Records of parts put together as the README says: text as it is; CSV
+// without the header of every part but the first; line numbers of CSV and
+// JSON moved on by the lines of the parts before.
+std::string combine(Format format, const std::vector<std::string>& parts, const std::vector<std::size_t>& lines) {
+  std::string out;
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    if (format == Format::text) {
+      out += part;
+      continue;
+    }
+    const std::string_view end = format == Format::csv ? "\r\n" : "\n";
+    if (format == Format::csv && i > 0) part.remove_prefix(part.find(end) + end.size());
+    if (format == Format::csv && i == 0) {
+      out += part.substr(0, part.find(end) + end.size());
+      part.remove_prefix(part.find(end) + end.size());
+    }
+    const std::size_t prefix = format == Format::csv ? 0 : std::string_view("{\"line\":").size();
+    while (!part.empty()) {
+      const std::size_t stop = part.find(end) + end.size();
+      const std::string_view record = part.substr(0, stop);
+      const std::size_t digits = record.find_first_not_of("0123456789", prefix) - prefix;
+      out += record.substr(0, prefix);
+      out += std::to_string(std::stoull(std::string(record.substr(prefix, digits))) + before);
+      out += record.substr(prefix + digits);
+      part.remove_prefix(stop);
+    }
+    before += lines[i];
+  }
+  return out;
+}
+
+TEST_F(BatchRun, PartsCutAtLineEndsPutTogetherGiveTheWholeReport) {
+  const std::string input = awkwardInput(21, 3000, 30) + "\n";
+  std::mt19937 rng(4);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      std::vector<std::string> consoles;
+      std::vector<std::size_t> lines;
+      std::string files;
+      for (std::size_t start = 0; start < input.size();) {
+        std::size_t end = input.find('\n', std::min(input.size() - 1, start + rng() % 20000));
+        end = end == std::string::npos ? input.size() : end + 1;
+        const std::string part = input.substr(start, end - start);
+        dir_.write("part.txt", part);
+        const RunResult r = run({"-i", "part.txt", "-o", "out.txt", "-format", formatName(format)});
+        EXPECT_EQ(r.status, 0);
+        consoles.push_back(r.out);
+        lines.push_back(static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')));
+        files += dir_.read("out.txt");
+        start = end;
+      }
+      const Reports want = referenceReports(input, format);
+      EXPECT_TRUE(combine(format, consoles, lines) == want.console) << formatName(format) << " in " << lines.size();
+      if (format == Format::text) {
+        EXPECT_TRUE(files == want.file);
+      }
+    }
+  }
+}
+
+TEST_F(BatchRun, GnuParallelPipePartGivesTheWholeReport) {
+  if (system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  std::string input;
+  for (int i = 0; i < 10; ++i) input += awkwardInput(static_cast<std::uint32_t>(30 + 2 * i), 3000, 30) + "\n";
+  dir_.write("in.txt", input);
+  Child child({"parallel", "--pipepart", "--block", "64k", "-k", "-a", "in.txt", VERINUM_BINARY, "-i", "-"},
+              {.cwd = dir_.path()});
+  std::string out;
+  EXPECT_TRUE(child.readUntil(out, {}, 60));
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(out == referenceReports(input, Format::text).console) << out.size();
+}
+
+}  // namespace
+}  // namespace verinum::test

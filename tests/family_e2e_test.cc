@@ -3,6 +3,7 @@
 #include <string>
 
 #include "e2e.h"
+#include "verinum/verinum.h"
 
 namespace verinum::test {
 namespace {
@@ -124,6 +125,38 @@ TEST_F(Family, DetectKeywordInBatch) {
             R"({"line":3,"number":"978-0070635463","type":"ISBN-13, EAN","verdict":"valid","expected":null})"
             "\n");
   EXPECT_EQ(run({"-i", "in.txt", "-strict", "-q"}).status, 3);
+}
+
+// Numbers longer than 1 MiB are not held whole: they are checked and detected
+// as they stream past, and not converted.
+TEST_F(Family, LongNumbersAreDetectedButNotConverted) {
+  std::string card(1536 * 1024, '9');
+  card.back() = static_cast<char>('0' + ibm_mod10_checksum(card.substr(0, card.size() - 1) + "0"));
+  const std::string notCard = card.substr(0, card.size() - 1) + static_cast<char>('0' + (card.back() - '0' + 1) % 10);
+  const std::string input = card + ",detect\n" + notCard + ",detect\n" + card + ",bankcrd\n9780306406157,isbn13\n";
+  dir_.write("in.txt", input);
+  for (const bool fromPipe : {false, true}) {
+    SCOPED_TRACE(fromPipe ? "pipe" : "file");
+    const std::vector<std::string> from = {"-i", fromPipe ? "-" : "in.txt"};
+    const RunOptions options = {.input = fromPipe ? input : "", .cwd = dir_.path(), .timeoutSeconds = 60};
+    auto args = [&](std::vector<std::string> more) {
+      more.insert(more.begin(), from.begin(), from.end());
+      return more;
+    };
+    const RunResult text = run(args({}), options);
+    EXPECT_TRUE(text.out == "\n\n" + card + " (BANK CARD) - VALID\n\n" + notCard + " (NO KNOWN TYPE)\n\n" + card +
+                                " (BANK CARD) - VALID\n\n9780306406157 (ISBN-13) - VALID");
+    const RunResult to = run(args({"-to", "bankcrd", "-o", "out.txt"}), options);
+    EXPECT_EQ(to.out, "\n\n\n\n");
+    EXPECT_EQ(dir_.read("out.txt"), to.out);
+    EXPECT_EQ(to.status, 0);
+    const RunResult csv = run(args({"-to", "ean", "-format", "csv"}), options);
+    EXPECT_TRUE(csv.out == "line,number,type,verdict,expected,converted\r\n1," + card + ",BANK CARD,valid,,\r\n2," +
+                               notCard + ",,unknown_type,,\r\n3," + card + ",bankcrd,valid," + card.back() +
+                               ",\r\n4,9780306406157,isbn13,valid,7,9780306406157\r\n")
+        << csv.out.substr(csv.out.size() - 200);
+    EXPECT_EQ(run(args({"-strict", "-q"}), options).status, 3);
+  }
 }
 
 }  // namespace

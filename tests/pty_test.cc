@@ -90,6 +90,9 @@ class Terminal : public ::testing::Test {
       close(master_);
       if (login_tty(dup(slave_)) != 0) _exit(127);
       if (how.stdoutFd >= 0) dup2(how.stdoutFd, STDOUT_FILENO);
+      // The program starts with the dispositions a login shell gives,
+      // whatever earlier tests in this process set.
+      signal(SIGPIPE, SIG_DFL);
       if (how.ignoreSigint) signal(SIGINT, SIG_IGN);
       if (how.underShell) {
         close(report[0]);

@@ -74,17 +74,22 @@ expect_files "$shared_lib" libverinum.so libverinum.so.1 libverinum.so.1.1.0 lib
 readelf -d "$shared_lib/libverinum.so.1.1.0" | grep -q 'SONAME.*\[libverinum\.so\.1\]' || fail "SONAME is not libverinum.so.1"
 # Only the interface is exported: every defined dynamic symbol is declared in
 # the public headers, but for weak instances of the standard library's templates
-# that the interface uses (std::mt19937).
+# that the interface uses (std::mt19937) and the type information of standard
+# exceptions.
 exported=$(nm -D --defined-only -C "$shared_lib/libverinum.so.1.1.0" | awk '{t=$2; $1=$2=""; print t $0}')
 [[ -n $exported ]] || fail "the shared library exports nothing"
 while read -r type symbol; do
   if [[ $type == W && $symbol == std::* ]]; then continue; fi
+  # Type information of standard exceptions the library can throw keeps the
+  # standard library's default visibility, so that callers can catch them.
+  if [[ $symbol == "typeinfo for std::"* || $symbol == "typeinfo name for std::"* ]]; then continue; fi
   name=${symbol#verinum::}
+  name=${name#v[0-9]*::}  # the versioned inline namespace
   name=${name%%[(\[]*}
   [[ $symbol == verinum::* ]] && grep -qw -- "$name" "$source_dir"/include/verinum/*.h ||
     fail "exported beyond the interface: $symbol"
 done <<<"$exported"
-grep -q ' verinum::isbn_13(' <<<"$exported" || fail "verinum::isbn_13 is not exported"
+grep -q ' verinum::v1::isbn_13(' <<<"$exported" || fail "verinum::v1::isbn_13 is not exported"
 if ldd "$scratch/shared/bin/verinum" | grep -q libverinum; then fail "the tool links the shared engine"; fi
 single_report "$scratch/shared/bin/verinum"
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -28,7 +30,7 @@ void BlockWriter::toFile(std::string_view bytes) {
   if (bytes.empty()) return;
   if (lag_ && !started_) bytes.remove_prefix(1);
   started_ = true;
-  static_cast<void>(file_.writeThrough(bytes));
+  static_cast<void>(file_.writeOwed(bytes));
 }
 
 bool BlockWriter::write(const ReportBlock& block) {
@@ -58,7 +60,7 @@ bool BlockWriter::writeLong(const LongLine& line, const ReportWriter& writer, st
 }
 
 void BlockWriter::finish() {
-  if (lag_ && started_) static_cast<void>(file_.writeThrough("\n"));
+  if (lag_ && started_) static_cast<void>(file_.writeOwed("\n"));
 }
 
 namespace {
@@ -212,11 +214,13 @@ BatchEnd Stream::longLine() {
   line.finish();
   std::string scratch;
   lines_.skipLine();
-  c_.tally.add(line.record(lines_.lineNumber(), scratch));
+  Tally counted;  // once its report is written
+  counted.add(line.record(lines_.lineNumber(), scratch));
   bool readFailed = false;
   if (!c_.out.writeLong(line, c_.writer, lines_.lineNumber(), where, readFailed)) {
     return readFailed ? BatchEnd::readFailed : BatchEnd::stopped;
   }
+  c_.tally.merge(counted);
   return BatchEnd::done;
 }
 
@@ -233,8 +237,9 @@ struct Slot {
   std::uint64_t end = 0;        // offset just past its last line
   int error = 0;
   ReportBlock block;
-  Tally tally;
+  Tally tally;  // of the lines in block
   std::optional<LongLine> longLine;
+  Tally longTally;  // of longLine
   std::uint64_t longLineStart = 0;
 };
 
@@ -447,7 +452,7 @@ void Parallel::fill(std::uint64_t chunk, char* buffer) {
     line.finish();
     std::string scratch;
     reporter.skipLine();
-    slot.tally.add(line.record(reporter.lineNumber(), scratch));
+    slot.longTally.add(line.record(reporter.lineNumber(), scratch));
     slot.end = offset;
     return;
   }
@@ -464,20 +469,24 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
         changed_.wait_for(lock, std::chrono::milliseconds(20));
       }
     }
+    if (slot.error == ENOMEM) throw std::bad_alloc();
     if (slot.error != 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
     if (!c_.out.write(slot.block)) return BatchEnd::stopped;
+    // The summary counts the lines reported, whatever ends the run.
+    c_.tally.merge(slot.tally);
     if (slot.longLine) {
       bool readFailed = false;
       const std::uint64_t number = slot.firstLine + slot.lines;
       if (!c_.out.writeLong(*slot.longLine, c_.writer, number, {fd_, slot.longLineStart}, readFailed)) {
         return readFailed ? BatchEnd::readFailed : BatchEnd::stopped;
       }
+      c_.tally.merge(slot.longTally);
     }
-    c_.tally.merge(slot.tally);
     if (slot.lines != 0) lineNumber = slot.firstLine + slot.lines;
     end = std::max(end, slot.end);
     slot.block.clear();
     slot.tally = Tally();
+    slot.longTally = Tally();
     slot.longLine.reset();
     {
       const std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 #include "batch_mode.h"
 
+#include <new>
 #include <string>
 
 #include "batch_engine.h"
@@ -66,7 +67,14 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   if (input.fd() < 0) return report(Failure::cannotOpen, messages);
   sys::catchStopSignals();
   BlockWriter out(sink);
-  const BatchEnd end = checkInput(input.fd(), {options, writer, out, tally, jobs});
+  BatchEnd end = BatchEnd::done;
+  try {
+    end = checkInput(input.fd(), {options, writer, out, tally, jobs});
+  } catch (const std::bad_alloc&) {
+    out.finish();  // the reports written so far stay whole
+    sys::releaseStopSignals();
+    throw;
+  }
   out.finish();
   sys::releaseStopSignals();
   if (const int signal = sys::stopSignal()) sys::endBySignal(signal);

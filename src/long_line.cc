@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats.h"
@@ -226,6 +227,12 @@ Record LongLine::record(std::uint64_t lineNumber, std::string& scratch) const {
 
 LongReport LongLine::writeReport(const ReportWriter& writer, std::uint64_t lineNumber, LineBytes bytes,
                                  const std::function<bool(std::string_view)>& emit, std::size_t readSize) const {
+  // A file cut short since the line was checked fails before any of the
+  // report is written, not in the middle of it.
+  if (const std::optional<std::uint64_t> size = sys::regularFileSize(bytes.fd);
+      size && (*size < bytes.offset || *size - bytes.offset < length_)) {
+    return LongReport::readFailed;
+  }
   std::string scratch;
   ByteBuffer shape;
   writer.append(shape, record(lineNumber, scratch));

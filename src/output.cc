@@ -65,6 +65,25 @@ std::size_t Output::writeThrough(std::string_view bytes) {
   return written;
 }
 
+std::size_t Output::writeOwed(std::string_view bytes) {
+  if (fd_ < 0) return bytes.size();
+  flush();
+  std::size_t written = 0;
+  while (written < bytes.size() && error_ == 0) {
+    const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      fail(EIO);
+    } else if (sys::stopSignal() != 0 && sys::lastError() == EINTR) {
+      break;
+    } else {
+      fail(sys::lastError());
+    }
+  }
+  return written;
+}
+
 bool Output::flush() {
   if (fd_ >= 0 && error_ == 0 && used_ != 0) writeAll(std::string_view(buffer_.get(), used_));
   used_ = 0;

@@ -52,6 +52,12 @@ class Output {
   /// write failed (see error()) or a stop was asked for (sys::stopSignal())
   /// on the way. A writer that is not open takes all and writes nothing.
   std::size_t writeThrough(std::string_view bytes);
+  /// As writeThrough, but a stop asked for on the way does not end it: it
+  /// writes on until all is written or a write fails, and gives up only on a
+  /// write that a stop interrupted (one that waited, as for a FIFO nobody
+  /// reads). For bytes the run owes a file, as those of reports the console
+  /// already has.
+  std::size_t writeOwed(std::string_view bytes);
 
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();

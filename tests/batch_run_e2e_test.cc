@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -105,6 +106,10 @@ class Child {
   void closeOutput() {
     if (out_ >= 0) close(out_);
     out_ = -1;
+  }
+  /// The bytes the pipe of standard output holds at most.
+  [[nodiscard]] std::size_t outputCapacity() const {
+    return static_cast<std::size_t>(std::max(0, fcntl(out_, F_GETPIPE_SZ)));
   }
   /// Reads standard output until `out` ends with `want` (or, when `want` is
   /// empty, until its end), for at most `seconds`.
@@ -230,10 +235,15 @@ TEST_F(BatchRun, AStopLeavesTheFileHoldingExactlyTheReportsTheConsoleGot) {
                   {.cwd = dir_.path()});
       std::string console;
       child.readAtLeast(console, 200000);
+      // What the console was given, at most: all of it after a signal, as
+      // it is read to its end; up to a pipeful unread when its reader goes.
+      std::size_t given = console.size();
       if (c.signal != 0) {
         child.signal(c.signal);
         EXPECT_TRUE(child.readUntil(console));
+        given = console.size();
       } else {
+        given += child.outputCapacity();
         child.closeOutput();
       }
       const int status = child.wait();
@@ -244,7 +254,12 @@ TEST_F(BatchRun, AStopLeavesTheFileHoldingExactlyTheReportsTheConsoleGot) {
       EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
       EXPECT_TRUE(std::binary_search(want.fileBoundaries.begin(), want.fileBoundaries.end(), file.size()))
           << "not on a report boundary: " << file.size();
-      EXPECT_LE(file.size(), console.size());
+      // Every whole report the console got is in the file, and no other.
+      const auto lastWhole = [&](std::size_t size) {
+        return *(std::upper_bound(want.fileBoundaries.begin(), want.fileBoundaries.end(), size) - 1);
+      };
+      EXPECT_GE(file.size(), lastWhole(console.size()));
+      EXPECT_LE(file.size(), lastWhole(given));
       if (c.signal != 0) {
         EXPECT_TRUE(want.console.compare(0, console.size(), console) == 0);
       }

@@ -145,7 +145,7 @@ int realMain(int argc, char** argv) {
   const sys::StandardState standard = sys::prepareStandardFiles();
   Output out(sys::kStdout);
   Output err(sys::kStderr);
-  if (standard.stdoutClosed) out.fail(EBADF);
+  if (standard.stdoutClosed) out.failOnWrite(EBADF);
   StdinKeys keys;
   ExitStatus status = kExitFailure;
   try {

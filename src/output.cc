@@ -49,6 +49,7 @@ void Output::flushAndWrite(std::string_view bytes) {
 }
 
 std::size_t Output::writeThrough(std::string_view bytes) {
+  if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
   if (fd_ < 0) return bytes.size();
   flush();
   std::size_t written = 0;
@@ -66,6 +67,7 @@ std::size_t Output::writeThrough(std::string_view bytes) {
 }
 
 std::size_t Output::writeOwed(std::string_view bytes) {
+  if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
   if (fd_ < 0) return bytes.size();
   flush();
   std::size_t written = 0;

@@ -35,8 +35,12 @@ class Output {
   void fail(int err) {
     if (error_ == 0) error_ = err;
   }
+  /// Makes the first write that has bytes fail with `err`, as for a
+  /// descriptor that was closed: a run that writes nothing there is fine.
+  void failOnWrite(int err) { failOnWrite_ = err; }
 
   void write(std::string_view bytes) {
+    if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
     if (fd_ < 0 || error_ != 0) return;
     if (bytes.size() > kCapacity - used_) {
       flushAndWrite(bytes);
@@ -75,6 +79,7 @@ class Output {
   int fd_ = -1;
   bool owned_ = false;
   int error_ = 0;
+  int failOnWrite_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

@@ -186,5 +186,18 @@ TEST_F(Cli, ClosedStandardOutputIsReportedAndNoFileTakesItsPlace) {
   EXPECT_EQ(dir_.read("out.txt"), "\n9780070635463 (ISBN-13) -  VALID\n\n");
 }
 
+TEST_F(Cli, ClosedStandardOutputIsNoErrorWhenNothingIsWrittenThere) {
+  dir_.write("in.txt", "9780070635463,isbn13\n9780070635464,isbn13\n");
+  const RunResult quiet = run({"-i", "in.txt", "-q", "-o", "out.txt"}, {.closeStdout = true});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(dir_.read("out.txt"), "\n9780070635463 (ISBN-13) - VALID\n\n9780070635464 (ISBN-13) - INVALID\n");
+  EXPECT_EQ(run({"-i", "in.txt", "-q", "-strict"}, {.closeStdout = true}).status, 3);
+  // A message is a write like any other.
+  const RunResult missing = run({"-i", "nx.txt", "-q"}, {.closeStdout = true});
+  EXPECT_EQ(missing.err, "verinum: cannot write to standard output: Bad file descriptor\n");
+  EXPECT_EQ(missing.status, 2);
+}
+
 }  // namespace
 }  // namespace verinum::test

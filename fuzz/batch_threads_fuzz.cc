@@ -49,7 +49,7 @@ Run runEngine(std::string_view input, verinum::Format format, verinum::CheckOpti
   {
     verinum::Output console(consoleFd);
     verinum::Output file(fileFd);
-    const std::unique_ptr<verinum::ReportWriter> writer = verinum::makeWriter(format, verinum::ReportMode::batch);
+    const std::unique_ptr<verinum::ReportWriter> writer = verinum::makeWriter({format, verinum::ReportMode::batch});
     const verinum::ReportSink sink(*writer, console, file);
     verinum::BlockWriter out(sink);
     const verinum::BatchEnd end = verinum::checkInput(in, {options, *writer, out, run.tally, jobs, limits});

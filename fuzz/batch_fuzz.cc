@@ -57,7 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t comma = line.find(',');
     const std::string_view number = line.substr(0, comma);
     const std::string_view keyword = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
-    if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
+    if (keyword == "detect") {
+      // Every type the number is valid as, in the table's order.
+      std::string labels;
+      for (const verinum::NumberType& type : verinum::kNumberTypes) {
+        if (verinum::check(type.type, number).verdict != verinum::Verdict::valid) continue;
+        labels += (labels.empty() ? "" : ", ") + std::string(type.batchLabel);
+      }
+      report = "\n" + std::string(number) + (labels.empty() ? " (NO KNOWN TYPE)" : " (" + labels + ") - VALID");
+    } else if (const verinum::NumberType* type = verinum::findByKeyword(keyword)) {
       const verinum::CheckResult result = verinum::check(type->type, number);
       report = "\n" + std::string(number) + verinum::reportSuffix(*type, verinum::ReportMode::batch, result.verdict);
       if (result.verdict == verinum::Verdict::checksum) report += std::to_string(result.checksum) + "\n";

@@ -16,12 +16,17 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system.h"
@@ -355,5 +360,123 @@ void writeToStderr(std::string_view text) noexcept {
 }
 
 bool isBrokenPipe(int err) noexcept { return err == EPIPE; }
+
+// --- batch runs on large inputs
+
+std::optional<std::uint64_t> regularFileSize(int fd) noexcept {
+  HANDLE h = handleOf(fd);
+  LARGE_INTEGER size = {};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<std::uint64_t> currentOffset(int fd) noexcept {
+  HANDLE h = handleOf(fd);
+  LARGE_INTEGER at = {};
+  if (GetFileType(h) != FILE_TYPE_DISK || !SetFilePointerEx(h, LARGE_INTEGER{}, &at, FILE_CURRENT)) return std::nullopt;
+  return static_cast<std::uint64_t>(at.QuadPart);
+}
+
+bool seekTo(int fd, std::uint64_t offset) noexcept {
+  LARGE_INTEGER to = {};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handleOf(fd), to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {
+  // A read at an offset of a handle opened for plain reads moves its file
+  // pointer too: it is put back, for the reads in order that may follow.
+  // Threads that read at offsets at once leave it to a caller that seeks
+  // (seekTo) before it reads on.
+  HANDLE h = handleOf(fd);
+  LARGE_INTEGER was = {};
+  const bool known = SetFilePointerEx(h, LARGE_INTEGER{}, &was, FILE_CURRENT) != 0;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  const bool read = ReadFile(h, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n, &at) != 0;
+  const DWORD error = read ? ERROR_SUCCESS : GetLastError();
+  if (known) SetFilePointerEx(h, was, nullptr, FILE_BEGIN);
+  if (read) return n;
+  if (error == ERROR_HANDLE_EOF) return 0;
+  return fail(error);
+}
+
+unsigned availableProcessors() noexcept {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned n = 0;
+    for (; process != 0; process &= process - 1) ++n;
+    return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+bool inputReady(int fd) noexcept {
+  HANDLE h = handleOf(fd);
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: return true;
+    case FILE_TYPE_PIPE: {
+      DWORD available = 0;
+      if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return true;  // its end, or a failure to read
+      return available != 0;
+    }
+    default: return false;  // a console cannot tell
+  }
+}
+
+bool waitForInput(int /*fd*/) noexcept { return stopSignal() == 0; }
+
+int openTemporaryFile() noexcept {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any thread starts.
+  const char* dir = std::getenv("TMPDIR");
+  std::wstring folder;
+  if (dir != nullptr && *dir != '\0') {
+    folder = widen(dir);
+  } else {
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH) return fail(GetLastError());
+    folder.assign(path, length);
+  }
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(folder.c_str(), L"vrn", 0, name) == 0) return fail(GetLastError());
+  // Gone once closed, and kept in memory while the system can.
+  return adopt(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+               _O_RDWR);
+}
+
+// --- stops: Ctrl-C and Ctrl-Break at the console. A process started with
+// Ctrl-C ignored gets no event for it, so an inherited ignore stays.
+
+namespace {
+
+std::atomic<int> stopRequest{0};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing: the default, which ends the process
+  int none = 0;
+  stopRequest.compare_exchange_strong(none, event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
+  return TRUE;
+}
+
+}  // namespace
+
+void catchStopSignals() noexcept { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+void releaseStopSignals() noexcept { SetConsoleCtrlHandler(onConsoleEvent, FALSE); }
+
+int stopSignal() noexcept { return stopRequest.load(); }
+
+void holdStopSignals(bool /*hold*/) noexcept {}  // console events come on a thread of their own
+
+void endBySignal(int /*signal*/) noexcept {
+  // The status of a process that Ctrl-C ends.
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
 
 }  // namespace verinum::sys

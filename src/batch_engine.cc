@@ -67,19 +67,26 @@ namespace {
 
 class Lines {
  public:
-  Lines(const BatchContext& context, std::uint64_t firstLine) : c_(context), lineNumber_(firstLine) {}
+  Lines(const BatchContext& context, std::uint64_t firstLine)
+      : c_(context), text_(dynamic_cast<const TextReports*>(&context.writer)), lineNumber_(firstLine) {}
 
   void add(std::string_view line, ReportBlock& block, Tally& tally) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const Record record = checkLine(line, ++lineNumber_, c_.options, scratch_);
     tally.add(record);
-    block.add(c_.writer, record);
+    // Text, the usual format, is written without a virtual call.
+    if (text_ != nullptr) {
+      block.add(*text_, record);
+    } else {
+      block.add(c_.writer, record);
+    }
   }
   [[nodiscard]] std::uint64_t lineNumber() const { return lineNumber_; }
   void skipLine() { ++lineNumber_; }
 
  private:
   const BatchContext& c_;
+  const TextReports* text_;
   std::string scratch_;
   std::uint64_t lineNumber_;
 };

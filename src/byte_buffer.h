@@ -8,6 +8,20 @@
 
 namespace verinum {
 
+/// Copies `size` bytes to `to` from `from` (which do not overlap); short runs,
+/// as numbers are, take two copies of fixed length that overlap.
+inline void copyBytes(char* to, const char* from, std::size_t size) noexcept {
+  if (size >= 16 && size <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size != 0) {
+    std::memcpy(to, from, size);
+  }
+}
+
 /// A growable run of bytes that reports are assembled into. Unlike a string
 /// it does not clear the room it hands out.
 class ByteBuffer {

@@ -109,6 +109,9 @@ class Stream {
         capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
         buffer_(new char[capacity_]) {
     if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);
+    // A block is written once it reaches its size: room for that and a
+    // report more, so that it does not grow line by line.
+    block_.expect(context.limits.block + 4096, context.limits.block / 16);
   }
 
   BatchEnd run();

@@ -15,34 +15,39 @@ constexpr std::size_t kSlotBits = 6;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::uint8_t kEmpty = 0xFF;
 
-// The hash of a keyword whose bytes are `at(0)`, ..., `at(size - 1)`.
+// The first two and the last two bytes of a keyword of `size` bytes, each
+// `at(i)`, in one word.
 template <class At>
-constexpr std::size_t slotOf(std::size_t size, At at, std::uint32_t multiplier) noexcept {
+constexpr std::uint32_t wordOf(std::size_t size, At at) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(at(i))); };
   const std::size_t second = size > 1 ? 1 : 0;
-  const std::uint32_t word = byte(0) | byte(second) << 8U | byte(size - 1 - second) << 16U | byte(size - 1) << 24U;
-  const std::uint32_t mixed = (word ^ static_cast<std::uint32_t>(size)) * multiplier;
-  return mixed >> (32U - kSlotBits);
+  return byte(0) | byte(second) << 8U | byte(size - 1 - second) << 16U | byte(size - 1) << 24U;
+}
+
+constexpr std::size_t slotOf(std::uint32_t word, std::size_t size, std::uint32_t multiplier) noexcept {
+  return ((word ^ static_cast<std::uint32_t>(size)) * multiplier) >> (32U - kSlotBits);
+}
+
+constexpr std::uint32_t wordOf(std::string_view keyword) noexcept {
+  return wordOf(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
 }
 
 struct Hash {
   std::uint32_t multiplier = 0;
   std::array<std::uint8_t, kSlots> slots{};
+  std::array<std::uint32_t, kNumberTypes.size()> words{};  // of each type's keyword
 };
-
-constexpr std::size_t slotOfKeyword(std::string_view keyword, std::uint32_t multiplier) noexcept {
-  return slotOf(
-      keyword.size(), [keyword](std::size_t i) { return keyword[i]; }, multiplier);
-}
 
 // The first odd multiplier that gives every keyword a slot of its own.
 constexpr Hash makeHash() noexcept {
   for (std::uint32_t multiplier = 0x9E3779B1U;; multiplier += 2) {
-    Hash hash{multiplier, {}};
+    Hash hash{multiplier, {}, {}};
     hash.slots.fill(kEmpty);
     bool distinct = true;
     for (std::size_t t = 0; t < kNumberTypes.size() && distinct; ++t) {
-      std::uint8_t& slot = hash.slots[slotOfKeyword(kNumberTypes[t].keyword, multiplier)];
+      const std::string_view keyword = kNumberTypes[t].keyword;
+      hash.words[t] = wordOf(keyword);
+      std::uint8_t& slot = hash.slots[slotOf(hash.words[t], keyword.size(), multiplier)];
       distinct = slot == kEmpty;
       slot = static_cast<std::uint8_t>(t);
     }
@@ -55,32 +60,37 @@ constexpr Hash kHash = makeHash();
 constexpr bool everyKeywordFound() noexcept {
   for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
     const std::string_view keyword = kNumberTypes[t].keyword;
-    if (keyword.empty() || kHash.slots[slotOfKeyword(keyword, kHash.multiplier)] != t) return false;
+    if (keyword.empty() || kHash.slots[slotOf(wordOf(keyword), keyword.size(), kHash.multiplier)] != t) return false;
   }
   return kNumberTypes.size() < kEmpty;
 }
 static_assert(everyKeywordFound());
 
-}  // namespace
-
-const NumberType* findByKeyword(std::string_view keyword) noexcept {
-  if (keyword.empty()) return nullptr;
-  const std::uint8_t t = kHash.slots[slotOfKeyword(keyword, kHash.multiplier)];
-  if (t == kEmpty || kNumberTypes[t].keyword != keyword) return nullptr;
+// The type of a keyword of `size` bytes, each `at(i)`: the one in its slot
+// when the two agree in length, in the bytes of the word and in the bytes
+// between.
+template <class At>
+const NumberType* find(std::size_t size, At at) noexcept {
+  if (size == 0) return nullptr;
+  const std::uint32_t word = wordOf(size, at);
+  const std::uint8_t t = kHash.slots[slotOf(word, size, kHash.multiplier)];
+  if (t == kEmpty || kHash.words[t] != word) return nullptr;
+  const std::string_view found = kNumberTypes[t].keyword;
+  if (found.size() != size) return nullptr;
+  for (std::size_t i = 2; i + 2 < size; ++i) {
+    if (found[i] != at(i)) return nullptr;
+  }
   return &kNumberTypes[t];
 }
 
+}  // namespace
+
+const NumberType* findByKeyword(std::string_view keyword) noexcept {
+  return find(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
+}
+
 const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept {
-  if (keyword.empty()) return nullptr;
-  const std::uint8_t t = kHash.slots[slotOf(
-      keyword.size(), [keyword](std::size_t i) { return lower(keyword[i]); }, kHash.multiplier)];
-  if (t == kEmpty) return nullptr;
-  const std::string_view found = kNumberTypes[t].keyword;
-  if (found.size() != keyword.size()) return nullptr;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (found[i] != lower(keyword[i])) return nullptr;
-  }
-  return &kNumberTypes[t];
+  return find(keyword.size(), [keyword](std::size_t i) { return lower(keyword[i]); });
 }
 
 }  // namespace verinum

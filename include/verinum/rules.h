@@ -49,15 +49,6 @@ constexpr bool allDigits(std::string_view text) noexcept {
 /// The complement of a remainder mod m: 0 stays 0, r becomes m - r.
 constexpr int complement(int remainder, int m) noexcept { return remainder == 0 ? 0 : m - remainder; }
 
-/// The sum of the digits of `body` times `weights`, position by position;
-/// `body` holds exactly N digits. At most 9 x 9 x N: no overflow.
-template <std::size_t N>
-constexpr int weightedSum(std::string_view body, const std::array<int, N>& weights) noexcept {
-  int sum = 0;
-  for (std::size_t i = 0; i < N; ++i) sum += weights[i] * (body[i] - '0');
-  return sum;
-}
-
 /// The GS1 weighted sum (GS1 General Specifications, "check digit
 /// calculation"): weights 3, 1, 3, 1, ... from the right of the N digits of
 /// `body`, so that the check digit itself would have weight 1.
@@ -66,6 +57,53 @@ constexpr int gs1Sum(std::string_view body) noexcept {
   int sum = 0;
   for (std::size_t i = 0; i < N; ++i) sum += ((N - i) % 2 == 1 ? 3 : 1) * (body[i] - '0');
   return sum;
+}
+
+/// The weight of position `i` of N body digits in the GS1 sum.
+template <std::size_t N>
+constexpr unsigned gs1Weight(std::size_t i) noexcept {
+  return (N - i) % 2 == 1 ? 3 : 1;
+}
+
+/// The sum of the first N characters of `body` times `weight(i)`, position
+/// by position, taken in one pass over them; nothing unless each of them is
+/// a digit. At most 9 x 9 x N for digits: no overflow.
+template <std::size_t N, class Weight>
+constexpr std::optional<int> digitSum(std::string_view body, Weight weight) noexcept {
+  unsigned sum = 0;
+  bool digits = true;
+  for (std::size_t i = 0; i < N; ++i) {
+    const unsigned d = static_cast<unsigned char>(body[i]) - unsigned{'0'};  // a non-digit wraps above 9
+    digits &= d <= 9;
+    sum += weight(i) * d;
+  }
+  if (!digits) return std::nullopt;
+  return static_cast<int>(sum);
+}
+
+/// digitSum() with the weights of `weights`.
+template <std::size_t N>
+constexpr std::optional<int> digitSum(std::string_view body, const std::array<int, N>& weights) noexcept {
+  return digitSum<N>(body, [&weights](std::size_t i) { return static_cast<unsigned>(weights[i]); });
+}
+
+/// The GS1 mod 10 check digit of the N characters of `body`; nothing unless
+/// they are digits.
+template <std::size_t N>
+constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
+  const std::optional<int> sum = digitSum<N>(body, gs1Weight<N>);
+  if (!sum) return std::nullopt;
+  return complement(*sum % 10, 10);
+}
+
+/// The check value `reduce(sum)` of the weighted sum of the digits of `body`;
+/// nothing unless they are digits.
+template <std::size_t N, class Reduce>
+constexpr std::optional<int> weightedValue(std::string_view body, const std::array<int, N>& weights,
+                                           Reduce reduce) noexcept {
+  const std::optional<int> sum = digitSum(body, weights);
+  if (!sum) return std::nullopt;
+  return reduce(*sum);
 }
 
 /// The GS1 mod 10 check digit of N body digits: 10 - (sum mod 10), 0 for 10.
@@ -225,42 +263,45 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
     if (!allDigits(body) || body.substr(0, 4) != "9790") return std::nullopt;
     return gs1Value<12>(body);
   } else {
-    if (!allDigits(body)) return std::nullopt;
+    // Each check value but the Luhn ones is taken in one pass that also
+    // tells whether the characters are digits.
     switch (T) {
       // Luhn (ISO/IEC 7812-1); IMEI (3GPP TS 23.003) uses it over 14 digits:
       // 49015420323751 -> 8.
       case Type::imei:
-      case Type::bankcrd: return complement(static_cast<int>(luhnDigitSum(body)), 10);
+      case Type::bankcrd:
+        if (!allDigits(body)) return std::nullopt;
+        return complement(static_cast<int>(luhnDigitSum(body)), 10);
       // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
       // 10 written X: 0378595 -> 5, 2434561 -> X.
-      case Type::issn: return complement(weightedSum(body, kIssnWeights) % 11, 11);
+      case Type::issn: return weightedValue(body, kIssnWeights, [](int sum) { return complement(sum % 11, 11); });
       // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
       // mod 10: 01100001 -> 5.
-      case Type::routing: return weightedSum(body, kRoutingWeights) % 10;
+      case Type::routing: return weightedValue(body, kRoutingWeights, [](int sum) { return sum % 10; });
       // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
       // X: 030640615 -> 2, 080442957 -> X.
-      case Type::isbn10: return weightedSum(body, kIsbn10Weights) % 11;
+      case Type::isbn10: return weightedValue(body, kIsbn10Weights, [](int sum) { return sum % 11; });
       // EAN-13 (GTIN-13) and ISBN-13 (ISO 2108), GS1 mod 10 over twelve
       // digits: 978007063546 -> 3.
       case Type::isbn13:
-      case Type::ean: return gs1Value<12>(body);
+      case Type::ean: return gs1DigitValue<12>(body);
       // UPC-A (GTIN-12), GS1 mod 10 over eleven digits, weights 3, 1, ... from
       // the left: 03600029145 -> 2.
-      case Type::upc: return gs1Value<11>(body);
+      case Type::upc: return gs1DigitValue<11>(body);
       // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
-      case Type::uspsmo: return weightedSum(body, kUspsmoWeights) % 9;
+      case Type::uspsmo: return weightedValue(body, kUspsmoWeights, [](int sum) { return sum % 9; });
       // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4.
-      case Type::gtin8: return gs1Value<7>(body);
+      case Type::gtin8: return gs1DigitValue<7>(body);
       // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
-      case Type::gtin14: return gs1Value<13>(body);
+      case Type::gtin14: return gs1DigitValue<13>(body);
       // SSCC (GS1 General Specifications, AI 00), GS1 mod 10 over seventeen
       // digits: 12345678901234567 -> 5.
-      case Type::sscc: return gs1Value<17>(body);
+      case Type::sscc: return gs1DigitValue<17>(body);
       // UPC-E (GS1 General Specifications, zero suppression): number system 0
       // or 1 and six digits, checked as the UPC-A they stand for:
       // 0425261 -> 04210000526 -> 4.
       case Type::upce: {
-        if (body[0] != '0' && body[0] != '1') return std::nullopt;
+        if (!allDigits(body) || (body[0] != '0' && body[0] != '1')) return std::nullopt;
         const std::array<char, 11> upcA = upcEExpansion(body);
         return gs1Value<11>(std::string_view(upcA.data(), upcA.size()));
       }
@@ -276,7 +317,7 @@ template <Type T>
 constexpr CheckResult checkAs(std::string_view number) noexcept {
   if (!lengthFits<T>(number.size())) return {Verdict::badLength};
   if (number.empty()) return {Verdict::invalid};
-  const std::optional<int> value = bodyValue<T>(number.substr(0, number.size() - 1));
+  const std::optional<int> value = bodyValue<T>(std::string_view(number.data(), number.size() - 1));
   if (!value) return {Verdict::invalid};
   const char last = number.back();
   if (kAnswersQuery<T> && last == kQueryMarker) return {Verdict::checksum, *value};

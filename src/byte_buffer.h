@@ -1,6 +1,7 @@
 #ifndef VERINUM_BYTE_BUFFER_H_
 #define VERINUM_BYTE_BUFFER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -8,15 +9,18 @@
 
 namespace verinum {
 
-/// Copies `size` bytes to `to` from `from` (which do not overlap); short runs,
-/// as numbers are, take two copies of fixed length that overlap.
+/// Copies `size` bytes to `to` from `from` (which do not overlap). Runs of
+/// 8 to 32 bytes, as numbers are, take four copies of eight bytes that
+/// overlap as they must, with no branch on the length.
 inline void copyBytes(char* to, const char* from, std::size_t size) noexcept {
-  if (size >= 16 && size <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
+  if (size >= 8 && size <= 32) {
+    const std::size_t last = size - 8;
+    const std::size_t second = std::min<std::size_t>(8, last);
+    const std::size_t third = std::min<std::size_t>(16, last);
     std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
+    std::memcpy(to + second, from + second, 8);
+    std::memcpy(to + third, from + third, 8);
+    std::memcpy(to + last, from + last, 8);
   } else if (size != 0) {
     std::memcpy(to, from, size);
   }

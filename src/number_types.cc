@@ -1,6 +1,7 @@
 #include "number_types.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace verinum {
 
@@ -66,31 +67,47 @@ constexpr bool everyKeywordFound() noexcept {
 }
 static_assert(everyKeywordFound());
 
-// The type of a keyword of `size` bytes, each `at(i)`: the one in its slot
-// when the two agree in length, in the bytes of the word and in the bytes
-// between.
+// The type in the slot of a keyword of `size` bytes, each `at(i)`, when the
+// two agree in length and in the bytes of the word; nullptr otherwise.
 template <class At>
-const NumberType* find(std::size_t size, At at) noexcept {
+const NumberType* candidate(std::size_t size, At at) noexcept {
   if (size == 0) return nullptr;
   const std::uint32_t word = wordOf(size, at);
   const std::uint8_t t = kHash.slots[slotOf(word, size, kHash.multiplier)];
-  if (t == kEmpty || kHash.words[t] != word) return nullptr;
-  const std::string_view found = kNumberTypes[t].keyword;
-  if (found.size() != size) return nullptr;
-  for (std::size_t i = 2; i + 2 < size; ++i) {
-    if (found[i] != at(i)) return nullptr;
-  }
+  if (t == kEmpty || kHash.words[t] != word || kNumberTypes[t].keyword.size() != size) return nullptr;
   return &kNumberTypes[t];
+}
+
+std::uint32_t load4(const char* bytes) noexcept {
+  std::uint32_t x = 0;
+  std::memcpy(&x, bytes, 4);
+  return x;
 }
 
 }  // namespace
 
 const NumberType* findByKeyword(std::string_view keyword) noexcept {
-  return find(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
+  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
+  if (type == nullptr) return nullptr;
+  const std::size_t size = keyword.size();
+  const char* const found = type->keyword.data();
+  // The word holds the first two and the last two bytes; the first four and
+  // the last four hold the rest of a keyword of up to eight.
+  if (size <= 4) return type;
+  if (size <= 8) {
+    const bool same = load4(found) == load4(keyword.data()) && load4(found + size - 4) == load4(keyword.data() + size - 4);
+    return same ? type : nullptr;
+  }
+  return type->keyword == keyword ? type : nullptr;
 }
 
 const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept {
-  return find(keyword.size(), [keyword](std::size_t i) { return lower(keyword[i]); });
+  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return lower(keyword[i]); });
+  if (type == nullptr) return nullptr;
+  for (std::size_t i = 2; i + 2 < keyword.size(); ++i) {
+    if (type->keyword[i] != lower(keyword[i])) return nullptr;
+  }
+  return type;
 }
 
 }  // namespace verinum

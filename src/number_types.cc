@@ -95,7 +95,8 @@ const NumberType* findByKeyword(std::string_view keyword) noexcept {
   // the last four hold the rest of a keyword of up to eight.
   if (size <= 4) return type;
   if (size <= 8) {
-    const bool same = load4(found) == load4(keyword.data()) && load4(found + size - 4) == load4(keyword.data() + size - 4);
+    const bool same =
+        load4(found) == load4(keyword.data()) && load4(found + size - 4) == load4(keyword.data() + size - 4);
     return same ? type : nullptr;
   }
   return type->keyword == keyword ? type : nullptr;

@@ -5,6 +5,7 @@
 #define VERINUM_RULES_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,29 @@ namespace detail {
 /// "0".."9" give 0..9; every other character gives -1.
 constexpr int digitValue(char c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
+// Eight characters in a 64-bit word, the first in the lowest byte.
+inline constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0U;
+inline constexpr std::uint64_t kThrees = 0x3030303030303030U;
+inline constexpr std::uint64_t kSixes = 0x0606060606060606U;
+inline constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFU;
+
+/// Whether words of characters may be used (at run time): the machine keeps
+/// the first byte of a word in its lowest bits.
+inline constexpr bool kWordsInByteOrder = std::endian::native == std::endian::little;
+
+/// The eight characters at `at` in one word.
+inline std::uint64_t loadWord(const char* at) noexcept {
+  std::uint64_t x = 0;
+  std::memcpy(&x, at, 8);
+  return x;
+}
+
+/// Zero when the eight bytes of `x` are digits: each has the high nibble 3,
+/// and keeps it when 6 is added (0x30..0x39).
+constexpr std::uint64_t nonDigits(std::uint64_t x) noexcept {
+  return ((x & kHighNibbles) ^ kThrees) | (((x + kSixes) & kHighNibbles) ^ kThrees);
+}
+
 /// Whether `text` holds only the digits "0".."9" (an empty text does).
 constexpr bool allDigits(std::string_view text) noexcept {
   if (std::is_constant_evaluated() || text.size() < 8) {
@@ -30,20 +54,11 @@ constexpr bool allDigits(std::string_view text) noexcept {
     for (const char c : text) all &= digitValue(c) >= 0;
     return all;
   }
-  // Eight bytes at a time, the last eight overlapping the others: each must
-  // have the high nibble 3, and keep it when 6 is added (0x30..0x39).
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0U;
-  constexpr std::uint64_t kThrees = 0x3030303030303030U;
-  constexpr std::uint64_t kSixes = 0x0606060606060606U;
-  const auto digits8 = [text](std::size_t at) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, text.data() + at, 8);
-    return (x & kHigh) == kThrees && ((x + kSixes) & kHigh) == kThrees;
-  };
+  // Eight bytes at a time, the last eight overlapping the others.
   for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
-    if (!digits8(i)) return false;
+    if (nonDigits(loadWord(text.data() + i)) != 0) return false;
   }
-  return digits8(text.size() - 8);
+  return nonDigits(loadWord(text.data() + text.size() - 8)) == 0;
 }
 
 /// The complement of a remainder mod m: 0 stays 0, r becomes m - r.
@@ -65,43 +80,73 @@ constexpr unsigned gs1Weight(std::size_t i) noexcept {
   return (N - i) % 2 == 1 ? 3 : 1;
 }
 
-/// The sum of the first N characters of `body` times `weight(i)`, position
+/// The weights kWeight(i) of N body positions for word-wise sums: for each
+/// word of eight, those of its even bytes and those of its odd bytes in
+/// 16-bit lanes, the first byte's in the highest lane.
+template <std::size_t N, auto kWeight>
+inline constexpr auto kLaneWeights = [] {
+  std::array<std::array<std::uint64_t, 2>, (N + 7) / 8> lanes{};
+  for (std::size_t k = 0; k < lanes.size(); ++k) {
+    for (std::size_t odd = 0; odd < 2; ++odd) {
+      for (std::size_t l = 0; l < 4; ++l) {
+        const std::size_t at = 8 * k + 2 * l + odd;
+        if (at < N) lanes[k][odd] |= static_cast<std::uint64_t>(kWeight(at)) << (16 * (3 - l));
+      }
+    }
+  }
+  return lanes;
+}();
+
+/// The sum of the first N characters of `body` times `kWeight(i)`, position
 /// by position, taken in one pass over them; nothing unless each of them is
 /// a digit. At most 9 x 9 x N for digits: no overflow.
-template <std::size_t N, class Weight>
-constexpr std::optional<int> digitSum(std::string_view body, Weight weight) noexcept {
+template <std::size_t N, auto kWeight>
+constexpr std::optional<int> digitSum(std::string_view body) noexcept {
+  if constexpr (N >= 8 && kWordsInByteOrder) {
+    if (!std::is_constant_evaluated()) {
+      // Eight digits a word: each less '0', its even and its odd bytes
+      // multiplied by their weights and added up in the highest lane. The
+      // last word is the last eight characters, the ones before it dropped.
+      std::uint64_t bad = 0;
+      std::uint64_t sum = 0;
+      for (std::size_t k = 0; k < kLaneWeights<N, kWeight>.size(); ++k) {
+        const std::size_t at = std::min(8 * k, N - 8);
+        std::uint64_t x = loadWord(body.data() + at);
+        bad |= nonDigits(x);
+        x = (x - kThrees) >> (8 * (8 * k - at));
+        sum += ((x & kEvenBytes) * kLaneWeights<N, kWeight>[k][0]) >> 48U;
+        sum += (((x >> 8U) & kEvenBytes) * kLaneWeights<N, kWeight>[k][1]) >> 48U;
+      }
+      if (bad != 0) return std::nullopt;
+      return static_cast<int>(sum);
+    }
+  }
   unsigned sum = 0;
   bool digits = true;
   for (std::size_t i = 0; i < N; ++i) {
     const unsigned d = static_cast<unsigned char>(body[i]) - unsigned{'0'};  // a non-digit wraps above 9
     digits &= d <= 9;
-    sum += weight(i) * d;
+    sum += static_cast<unsigned>(kWeight(i)) * d;
   }
   if (!digits) return std::nullopt;
   return static_cast<int>(sum);
-}
-
-/// digitSum() with the weights of `weights`.
-template <std::size_t N>
-constexpr std::optional<int> digitSum(std::string_view body, const std::array<int, N>& weights) noexcept {
-  return digitSum<N>(body, [&weights](std::size_t i) { return static_cast<unsigned>(weights[i]); });
 }
 
 /// The GS1 mod 10 check digit of the N characters of `body`; nothing unless
 /// they are digits.
 template <std::size_t N>
 constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
-  const std::optional<int> sum = digitSum<N>(body, gs1Weight<N>);
+  const std::optional<int> sum = digitSum<N, [](std::size_t i) { return gs1Weight<N>(i); }>(body);
   if (!sum) return std::nullopt;
   return complement(*sum % 10, 10);
 }
 
-/// The check value `reduce(sum)` of the weighted sum of the digits of `body`;
-/// nothing unless they are digits.
-template <std::size_t N, class Reduce>
-constexpr std::optional<int> weightedValue(std::string_view body, const std::array<int, N>& weights,
-                                           Reduce reduce) noexcept {
-  const std::optional<int> sum = digitSum(body, weights);
+/// The check value `reduce(sum)` of the sum of the digits of `body` times
+/// the weights of kWeights; nothing unless they are digits.
+template <const auto& kWeights, class Reduce>
+constexpr std::optional<int> weightedValue(std::string_view body, Reduce reduce) noexcept {
+  constexpr std::size_t kSize = std::tuple_size_v<std::remove_cvref_t<decltype(kWeights)>>;
+  const std::optional<int> sum = digitSum<kSize, [](std::size_t i) { return kWeights[i]; }>(body);
   if (!sum) return std::nullopt;
   return reduce(*sum);
 }
@@ -163,6 +208,38 @@ constexpr unsigned luhnDigitSum(std::string_view digits) noexcept {
     total = (total + sum % 10) % 10;
   }
   return total;
+}
+
+/// luhnSum(body) mod 10 when `body` holds 8 to 64 characters, all digits;
+/// nothing when one is not. Word by word: the digits of even and of odd
+/// positions added up in 16-bit lanes, and the doubled ones of 5 and more
+/// counted, as each gives 2d - 9 and not 2d.
+inline std::optional<unsigned> luhnWordSum(std::string_view body) noexcept {
+  constexpr std::uint64_t kThreesEach = 0x0303030303030303U;
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kLaneOnes = 0x0001000100010001U;
+  const std::size_t n = body.size();
+  std::uint64_t bad = 0;
+  std::uint64_t even = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t big = 0;
+  for (std::size_t k = 0; k < n; k += 8) {
+    const std::size_t at = std::min(k, n - 8);
+    std::uint64_t x = loadWord(body.data() + at);
+    bad |= nonDigits(x);
+    x = (x - kThrees) >> (8 * (k - at));
+    even += x & kEvenBytes;
+    odd += (x >> 8U) & kEvenBytes;
+    big += ((x + kThreesEach) >> 3U) & kOnes;  // d + 3 reaches 8 for d of 5 and more
+  }
+  if (bad != 0) return std::nullopt;
+  // The last character is doubled, and every second one before it.
+  const bool evenDoubled = (n - 1) % 2 == 0;
+  const std::uint64_t evenSum = (even * kLaneOnes) >> 48U;
+  const std::uint64_t oddSum = (odd * kLaneOnes) >> 48U;
+  const std::uint64_t bigDoubled = ((big & (evenDoubled ? kEvenBytes : ~kEvenBytes)) * kOnes) >> 56U;
+  const std::uint64_t sum = evenDoubled ? 2 * evenSum + oddSum : evenSum + 2 * oddSum;
+  return static_cast<unsigned>((sum - 9 * bigDoubled) % 10);
 }
 
 /// The Luhn check value of a sum: 10 - (sum mod 10), 0 for 10. A negative sum
@@ -260,8 +337,8 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       if (body[0] != 'M' || !allDigits(body.substr(1))) return std::nullopt;
       return complement((39 + gs1Sum<8>(body.substr(1))) % 10, 10);
     }
-    if (!allDigits(body) || body.substr(0, 4) != "9790") return std::nullopt;
-    return gs1Value<12>(body);
+    if (body.substr(0, 4) != "9790") return std::nullopt;
+    return gs1DigitValue<12>(body);
   } else {
     // Each check value but the Luhn ones is taken in one pass that also
     // tells whether the characters are digits.
@@ -270,17 +347,22 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       // 49015420323751 -> 8.
       case Type::imei:
       case Type::bankcrd:
+        if (kWordsInByteOrder && !std::is_constant_evaluated() && body.size() >= 8 && body.size() <= 64) {
+          const std::optional<unsigned> sum = luhnWordSum(body);
+          if (!sum) return std::nullopt;
+          return complement(static_cast<int>(*sum), 10);
+        }
         if (!allDigits(body)) return std::nullopt;
         return complement(static_cast<int>(luhnDigitSum(body)), 10);
       // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
       // 10 written X: 0378595 -> 5, 2434561 -> X.
-      case Type::issn: return weightedValue(body, kIssnWeights, [](int sum) { return complement(sum % 11, 11); });
+      case Type::issn: return weightedValue<kIssnWeights>(body, [](int sum) { return complement(sum % 11, 11); });
       // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
       // mod 10: 01100001 -> 5.
-      case Type::routing: return weightedValue(body, kRoutingWeights, [](int sum) { return sum % 10; });
+      case Type::routing: return weightedValue<kRoutingWeights>(body, [](int sum) { return sum % 10; });
       // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
       // X: 030640615 -> 2, 080442957 -> X.
-      case Type::isbn10: return weightedValue(body, kIsbn10Weights, [](int sum) { return sum % 11; });
+      case Type::isbn10: return weightedValue<kIsbn10Weights>(body, [](int sum) { return sum % 11; });
       // EAN-13 (GTIN-13) and ISBN-13 (ISO 2108), GS1 mod 10 over twelve
       // digits: 978007063546 -> 3.
       case Type::isbn13:
@@ -289,7 +371,7 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       // the left: 03600029145 -> 2.
       case Type::upc: return gs1DigitValue<11>(body);
       // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
-      case Type::uspsmo: return weightedValue(body, kUspsmoWeights, [](int sum) { return sum % 9; });
+      case Type::uspsmo: return weightedValue<kUspsmoWeights>(body, [](int sum) { return sum % 9; });
       // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4.
       case Type::gtin8: return gs1DigitValue<7>(body);
       // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.

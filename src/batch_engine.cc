@@ -63,6 +63,14 @@ void BlockWriter::finish() {
 
 namespace {
 
+// The work of one line, from its bytes to its report, made one function
+// where the compiler allows: no calls between keyword, check and report.
+#if defined(__GNUC__)
+#define VERINUM_ONE_PIECE [[gnu::flatten]]
+#else
+#define VERINUM_ONE_PIECE
+#endif
+
 // --- one line after another, for streams, small files and -j 1
 
 class Lines {
@@ -70,7 +78,7 @@ class Lines {
   Lines(const BatchContext& context, std::uint64_t firstLine)
       : c_(context), text_(dynamic_cast<const TextReports*>(&context.writer)), lineNumber_(firstLine) {}
 
-  void add(std::string_view line, ReportBlock& block, Tally& tally) {
+  VERINUM_ONE_PIECE void add(std::string_view line, ReportBlock& block, Tally& tally) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const Record record = checkLine(line, ++lineNumber_, c_.options, scratch_);
     tally.add(record);

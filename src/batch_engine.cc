@@ -67,8 +67,10 @@ namespace {
 // where the compiler allows: no calls between keyword, check and report.
 #if defined(__GNUC__)
 #define VERINUM_ONE_PIECE [[gnu::flatten]]
+#define VERINUM_APART [[gnu::noinline]]
 #else
 #define VERINUM_ONE_PIECE
+#define VERINUM_APART
 #endif
 
 // --- one line after another, for streams, small files and -j 1
@@ -131,7 +133,7 @@ class Stream {
     block_.clear();
     return ok;
   }
-  BatchEnd longLine();
+  VERINUM_APART BatchEnd longLine();
   // Moves the unfinished line to the front of the buffer.
   void compact() {
     if (begin_ == 0) return;
@@ -152,7 +154,7 @@ class Stream {
   std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
 };
 
-BatchEnd Stream::run() {
+VERINUM_ONE_PIECE BatchEnd Stream::run() {
   bool atEnd = false;
   for (;;) {
     char* const base = buffer_.get();

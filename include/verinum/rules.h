@@ -80,22 +80,26 @@ constexpr unsigned gs1Weight(std::size_t i) noexcept {
   return (N - i) % 2 == 1 ? 3 : 1;
 }
 
+/// How many words of eight N body characters take.
+template <std::size_t N>
+inline constexpr std::size_t kWordCount = (N + 7) / 8;
+
 /// The weights kWeight(i) of N body positions for word-wise sums: for each
 /// word of eight, those of its even bytes and those of its odd bytes in
 /// 16-bit lanes, the first byte's in the highest lane.
 template <std::size_t N, auto kWeight>
-inline constexpr auto kLaneWeights = [] {
-  std::array<std::array<std::uint64_t, 2>, (N + 7) / 8> lanes{};
-  for (std::size_t k = 0; k < lanes.size(); ++k) {
-    for (std::size_t odd = 0; odd < 2; ++odd) {
-      for (std::size_t l = 0; l < 4; ++l) {
+constexpr std::array<std::array<std::uint64_t, 2>, kWordCount<N>> laneWeights() noexcept {
+  std::array<std::array<std::uint64_t, 2>, kWordCount<N>> lanes{};
+  for (std::size_t k = 0; k != kWordCount<N>; ++k) {
+    for (std::size_t odd = 0; odd != 2; ++odd) {
+      for (std::size_t l = 0; l != 4; ++l) {
         const std::size_t at = 8 * k + 2 * l + odd;
         if (at < N) lanes[k][odd] |= static_cast<std::uint64_t>(kWeight(at)) << (16 * (3 - l));
       }
     }
   }
   return lanes;
-}();
+}
 
 /// The sum of the first N characters of `body` times `kWeight(i)`, position
 /// by position, taken in one pass over them; nothing unless each of them is
@@ -107,15 +111,16 @@ constexpr std::optional<int> digitSum(std::string_view body) noexcept {
       // Eight digits a word: each less '0', its even and its odd bytes
       // multiplied by their weights and added up in the highest lane. The
       // last word is the last eight characters, the ones before it dropped.
+      constexpr auto kLanes = laneWeights<N, kWeight>();
       std::uint64_t bad = 0;
       std::uint64_t sum = 0;
-      for (std::size_t k = 0; k < kLaneWeights<N, kWeight>.size(); ++k) {
+      for (std::size_t k = 0; k != kWordCount<N>; ++k) {
         const std::size_t at = std::min(8 * k, N - 8);
         std::uint64_t x = loadWord(body.data() + at);
         bad |= nonDigits(x);
         x = (x - kThrees) >> (8 * (8 * k - at));
-        sum += ((x & kEvenBytes) * kLaneWeights<N, kWeight>[k][0]) >> 48U;
-        sum += (((x >> 8U) & kEvenBytes) * kLaneWeights<N, kWeight>[k][1]) >> 48U;
+        sum += ((x & kEvenBytes) * kLanes[k][0]) >> 48U;
+        sum += (((x >> 8U) & kEvenBytes) * kLanes[k][1]) >> 48U;
       }
       if (bad != 0) return std::nullopt;
       return static_cast<int>(sum);
@@ -136,9 +141,15 @@ constexpr std::optional<int> digitSum(std::string_view body) noexcept {
 /// they are digits.
 template <std::size_t N>
 constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
-  const std::optional<int> sum = digitSum<N, [](std::size_t i) { return gs1Weight<N>(i); }>(body);
+  const std::optional<int> sum = digitSum<N, &gs1Weight<N>>(body);
   if (!sum) return std::nullopt;
   return complement(*sum % 10, 10);
+}
+
+/// The weight at `i` in kWeights.
+template <const auto& kWeights>
+constexpr unsigned weightAt(std::size_t i) noexcept {
+  return static_cast<unsigned>(kWeights[i]);
 }
 
 /// The check value `reduce(sum)` of the sum of the digits of `body` times
@@ -146,7 +157,7 @@ constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
 template <const auto& kWeights, class Reduce>
 constexpr std::optional<int> weightedValue(std::string_view body, Reduce reduce) noexcept {
   constexpr std::size_t kSize = std::tuple_size_v<std::remove_cvref_t<decltype(kWeights)>>;
-  const std::optional<int> sum = digitSum<kSize, [](std::size_t i) { return kWeights[i]; }>(body);
+  const std::optional<int> sum = digitSum<kSize, &weightAt<kWeights>>(body);
   if (!sum) return std::nullopt;
   return reduce(*sum);
 }

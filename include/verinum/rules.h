@@ -4,6 +4,7 @@
 #ifndef VERINUM_RULES_H_
 #define VERINUM_RULES_H_
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>

@@ -65,23 +65,40 @@ void BlockWriter::finish() {
 
 namespace {
 
+// The work of one line, from its bytes to its report, made one function
+// where the compiler allows: no calls between keyword, check and report.
+#if defined(__GNUC__)
+#define VERINUM_ONE_PIECE [[gnu::flatten]]
+#define VERINUM_APART [[gnu::noinline]]
+#else
+#define VERINUM_ONE_PIECE
+#define VERINUM_APART
+#endif
+
 // --- one line after another, for streams, small files and -j 1
 
 class Lines {
  public:
-  Lines(const BatchContext& context, std::uint64_t firstLine) : c_(context), lineNumber_(firstLine) {}
+  Lines(const BatchContext& context, std::uint64_t firstLine)
+      : c_(context), text_(dynamic_cast<const TextReports*>(&context.writer)), lineNumber_(firstLine) {}
 
-  void add(std::string_view line, ReportBlock& block, Tally& tally) {
+  VERINUM_ONE_PIECE void add(std::string_view line, ReportBlock& block, Tally& tally) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const Record record = checkLine(line, ++lineNumber_, c_.options, scratch_);
     tally.add(record);
-    block.add(c_.writer, record);
+    // Text, the usual format, is written without a virtual call.
+    if (text_ != nullptr) {
+      block.add(*text_, record);
+    } else {
+      block.add(c_.writer, record);
+    }
   }
   [[nodiscard]] std::uint64_t lineNumber() const { return lineNumber_; }
   void skipLine() { ++lineNumber_; }
 
  private:
   const BatchContext& c_;
+  const TextReports* text_;
   std::string scratch_;
   std::uint64_t lineNumber_;
 };
@@ -104,6 +121,9 @@ class Stream {
         capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
         buffer_(new char[capacity_]) {
     if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);
+    // A block is written once it reaches its size: room for that and a
+    // report more, so that it does not grow line by line.
+    block_.expect(context.limits.block + 4096, context.limits.block / 16);
   }
 
   BatchEnd run();
@@ -115,7 +135,7 @@ class Stream {
     block_.clear();
     return ok;
   }
-  BatchEnd longLine();
+  VERINUM_APART BatchEnd longLine();
   // Moves the unfinished line to the front of the buffer.
   void compact() {
     if (begin_ == 0) return;
@@ -136,7 +156,7 @@ class Stream {
   std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
 };
 
-BatchEnd Stream::run() {
+VERINUM_ONE_PIECE BatchEnd Stream::run() {
   bool atEnd = false;
   for (;;) {
     char* const base = buffer_.get();

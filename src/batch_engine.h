@@ -23,8 +23,10 @@ namespace verinum {
 /// split at a report boundary.
 class ReportBlock {
  public:
-  /// Appends the report of `record` as `writer` makes it.
-  void add(const ReportWriter& writer, const Record& record) {
+  /// Appends the report of `record` as `writer` makes it (a final writer's
+  /// own type lets the call be made directly).
+  template <class Writer>
+  void add(const Writer& writer, const Record& record) {
     writer.append(bytes_, record);
     ends_.push_back(bytes_.size());
   }

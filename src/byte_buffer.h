@@ -1,12 +1,30 @@
 #ifndef VERINUM_BYTE_BUFFER_H_
 #define VERINUM_BYTE_BUFFER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace verinum {
+
+/// Copies `size` bytes to `to` from `from` (which do not overlap). Runs of
+/// 8 to 32 bytes, as numbers are, take four copies of eight bytes that
+/// overlap as they must, with no branch on the length.
+inline void copyBytes(char* to, const char* from, std::size_t size) noexcept {
+  if (size >= 8 && size <= 32) {
+    const std::size_t last = size - 8;
+    const std::size_t second = std::min<std::size_t>(8, last);
+    const std::size_t third = std::min<std::size_t>(16, last);
+    std::memcpy(to, from, 8);
+    std::memcpy(to + second, from + second, 8);
+    std::memcpy(to + third, from + third, 8);
+    std::memcpy(to + last, from + last, 8);
+  } else if (size != 0) {
+    std::memcpy(to, from, size);
+  }
+}
 
 /// A growable run of bytes that reports are assembled into. Unlike a string
 /// it does not clear the room it hands out.

@@ -40,7 +40,10 @@ void ReportWriter::begin(ByteBuffer& /*out*/) const {}
 TextReports::TextReports(ReportMode mode) : valid_(mode == ReportMode::single ? ") -  VALID\n" : ") - VALID") {
   for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
     for (const Verdict v : {Verdict::valid, Verdict::invalid, Verdict::badLength, Verdict::checksum}) {
-      suffixes_[t][static_cast<std::size_t>(v)] = reportSuffix(kNumberTypes[t], mode, v);
+      const std::string text = reportSuffix(kNumberTypes[t], mode, v);
+      Suffix& s = suffixes_[t][static_cast<std::size_t>(v)];
+      std::copy_n(text.begin(), std::min(text.size(), kSuffixRoom), s.bytes.begin());
+      s.size = std::min(text.size(), kSuffixRoom);
     }
   }
 }
@@ -99,21 +102,21 @@ void TextReports::append(ByteBuffer& out, const Record& record) const {
     out.push('\n');
     return;
   }
-  std::array<char, 12> digits;
-  const std::string_view s = suffix(*record.type, record.result.verdict);
-  const std::string_view value =
-      record.result.verdict == Verdict::checksum ? formatDecimal(record.result.checksum, digits) : std::string_view();
+  const Suffix& s = suffixOf(*record.type, record.result.verdict);
   const std::string_view number = record.number;
-  // One reservation and plain copies: this runs once per batch line.
-  char* const start = out.reserve(number.size() + s.size() + value.size() + 3);
+  // One reservation and copies of fixed length where they can be: this runs
+  // once per batch line. The suffix is copied whole, room and all.
+  char* const start = out.reserve(number.size() + kSuffixRoom + 14);
   char* to = start;
   *to++ = '\n';
   *to++ = '\n';
-  std::memcpy(to, number.data(), number.size());
+  copyBytes(to, number.data(), number.size());
   to += number.size();
-  std::memcpy(to, s.data(), s.size());
-  to += s.size();
-  if (!value.empty()) {
+  std::memcpy(to, s.bytes.data(), kSuffixRoom);
+  to += s.size;
+  if (record.result.verdict == Verdict::checksum) {
+    std::array<char, 12> digits;
+    const std::string_view value = formatDecimal(record.result.checksum, digits);
     std::memcpy(to, value.data(), value.size());
     to += value.size();
     *to++ = '\n';

@@ -1,6 +1,7 @@
 #ifndef VERINUM_REPORT_H_
 #define VERINUM_REPORT_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,17 @@ class ReportWriter {
 /// batch reports end without one (but for the checksum line) and put one.
 enum class ReportMode : std::uint8_t { single, batch };
 
+/// The length of the longest label of any type.
+inline constexpr std::size_t kLongestLabel = [] {
+  std::size_t longest = 0;
+  for (const NumberType& t : kNumberTypes) {
+    for (const std::string_view label : {t.label, t.checksumLabel, t.batchLabel, t.batchChecksumLabel}) {
+      longest = std::max(longest, label.size());
+    }
+  }
+  return longest;
+}();
+
 /// The text reports: a report is a newline, the number and the suffix of its
 /// verdict (on the checksum line also the value and a newline); a record of
 /// an unknown type has an empty report. The console gets a newline and the
@@ -46,11 +58,23 @@ class TextReports final : public ReportWriter {
   /// The text between the number and the end of its report (or, on the
   /// checksum line, the value).
   [[nodiscard]] std::string_view suffix(const NumberType& type, Verdict verdict) const {
-    return suffixes_[static_cast<std::size_t>(&type - kNumberTypes.data())][static_cast<std::size_t>(verdict)];
+    const Suffix& s = suffixOf(type, verdict);
+    return {s.bytes.data(), s.size};
   }
 
  private:
-  std::array<std::array<std::string, 4>, kNumberTypes.size()> suffixes_;
+  // Room for the longest suffix, copied whole whatever its length:
+  // " (" LABEL ") -  INVALID LENGTH\n" is the longest form.
+  static constexpr std::size_t kSuffixRoom = 48;
+  static_assert(kLongestLabel + 21 <= kSuffixRoom);
+  struct Suffix {
+    std::array<char, kSuffixRoom> bytes{};
+    std::size_t size = 0;
+  };
+  [[nodiscard]] const Suffix& suffixOf(const NumberType& type, Verdict verdict) const {
+    return suffixes_[static_cast<std::size_t>(&type - kNumberTypes.data())][static_cast<std::size_t>(verdict)];
+  }
+  std::array<std::array<Suffix, 4>, kNumberTypes.size()> suffixes_;
   std::string_view valid_;  // what follows the labels of a valid number
 };
 

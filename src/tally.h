@@ -19,13 +19,13 @@ inline constexpr std::size_t kOutcomeCount = 5;
 [[nodiscard]] inline Outcome outcomeOf(const Record& record) noexcept {
   if (record.detecting) return record.detected.empty() ? Outcome::unknownType : Outcome::valid;
   if (record.type == nullptr) return Outcome::unknownType;
-  switch (record.result.verdict) {
-    case Verdict::valid: return Outcome::valid;
-    case Verdict::invalid: return Outcome::invalid;
-    case Verdict::badLength: return Outcome::invalidLength;
-    case Verdict::checksum: return Outcome::checksum;
-  }
-  return Outcome::invalid;
+  // By table, not by branches: verdicts come in no order a predictor learns.
+  static constexpr std::array<Outcome, 4> kOfVerdict{Outcome::valid, Outcome::invalid, Outcome::invalidLength,
+                                                     Outcome::checksum};
+  static_assert(static_cast<std::size_t>(Verdict::valid) == 0 && static_cast<std::size_t>(Verdict::invalid) == 1 &&
+                static_cast<std::size_t>(Verdict::badLength) == 2 && static_cast<std::size_t>(Verdict::checksum) == 3);
+  const auto verdict = static_cast<std::size_t>(record.result.verdict);
+  return verdict < kOfVerdict.size() ? kOfVerdict[verdict] : Outcome::invalid;
 }
 
 /// Counts of outcomes per type. Tallies of parts of a run add up to the

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -418,6 +421,101 @@ TEST(CheckDigit, AgreesWithCheckOnEveryType) {
     if (type != Type::imei && type != Type::bankcrd) {
       EXPECT_EQ(check(type, std::string(body) + "*"), answer(*checkDigit(type, body)));
     }
+  }
+}
+
+// --- sums taken a word at a time against the one-character loop
+//
+// At run time the sums are taken eight characters a word (on machines whose
+// byte order allows); in constant evaluation one character at a time. The
+// two must agree on every type, length and position of a non-digit: the
+// table of answers is made when compiling, the same checks are made again
+// when the test runs.
+
+constexpr std::size_t kLongest = 66;  // past the 64 characters a bank card is summed by words up to
+constexpr std::size_t kVariants = 14;
+constexpr std::array<char, 6> kNonDigits = {'/', ':', 'X', '*', ' ', '\x80'};  // beside the digits and far
+
+struct Number {
+  std::array<char, kLongest> bytes{};
+  std::size_t size = 0;
+  [[nodiscard]] constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+// Variant 0 is digits, 1 to 12 the same with a non-digit at a position that
+// moves, 13 the digits with their own check character (when there is one).
+constexpr Number numberOf(Type type, std::size_t length, std::size_t variant) {
+  Number number{{}, length};
+  auto x = static_cast<std::uint32_t>(length * 2654435761U + static_cast<std::size_t>(type) * 40503U);
+  for (std::size_t i = 0; i < length; ++i) {
+    x = x * 1103515245U + 12345U;
+    number.bytes[i] = static_cast<char>('0' + (x >> 16U) % 10U);
+  }
+  if (type == Type::upce) number.bytes[0] = static_cast<char>('0' + length % 2);  // number system 0 or 1
+  if (type == Type::ismn && length == 10) number.bytes[0] = 'M';                  // the ISMN forms
+  if (type == Type::ismn && length >= 13) std::copy_n("9790", 4, number.bytes.begin());
+  if (variant >= 1 && variant <= 12) {
+    number.bytes[(variant * 7) % length] = kNonDigits[variant % kNonDigits.size()];
+  } else if (variant == 13) {
+    if (const std::optional<char> c = checkCharacter(type, number.view().substr(0, length - 1))) {
+      number.bytes[length - 1] = *c;
+    }
+  }
+  return number;
+}
+
+struct Answers {
+  CheckResult check;
+  std::optional<int> checkDigit;  // of the number less its last character
+  friend constexpr bool operator==(const Answers&, const Answers&) = default;
+};
+
+constexpr Answers answersOf(Type type, std::size_t length, std::size_t variant) {
+  const Number number = numberOf(type, length, variant);
+  return {check(type, number.view()), checkDigit(type, number.view().substr(0, length - 1))};
+}
+
+// The lengths around those of each type: 7 to 19, and for bank cards also
+// the shortest ones and those around 64, where their sums by words end.
+constexpr bool inTable(std::size_t t, std::size_t length) {
+  if (static_cast<Type>(t) == Type::bankcrd) return length <= 19 || length >= 60;
+  return length >= 7 && length <= 19;
+}
+
+// The answers of constant evaluation for each type (one table a type, each
+// within the compiler's limits on one evaluation).
+template <std::size_t T>
+constexpr auto kConstantAnswers = [] {
+  std::array<Answers, kLongest * kVariants> answers{};
+  for (std::size_t length = 1; length <= kLongest; ++length) {
+    if (!inTable(T, length)) continue;
+    for (std::size_t v = 0; v < kVariants; ++v) {
+      answers[(length - 1) * kVariants + v] = answersOf(static_cast<Type>(T), length, v);
+    }
+  }
+  return answers;
+}();
+
+template <std::size_t... T>
+constexpr auto tablesOf(std::index_sequence<T...> /*types*/) {
+  return std::array<const std::array<Answers, kLongest * kVariants>*, sizeof...(T)>{&kConstantAnswers<T>...};
+}
+constexpr auto kTables = tablesOf(std::make_index_sequence<kTypeCount>{});
+
+TEST(Check, SumsByWordsAgreeWithConstantEvaluation) {
+  for (std::size_t t = 0; t < kTypeCount; ++t) {
+    const auto type = static_cast<Type>(t);
+    bool validSeen = false;  // the table holds valid numbers, not only failures
+    for (std::size_t length = 1; length <= kLongest; ++length) {
+      if (!inTable(t, length)) continue;
+      for (std::size_t v = 0; v < kVariants; ++v) {
+        const Answers run = answersOf(type, length, v);
+        ASSERT_EQ(run, (*kTables[t])[(length - 1) * kVariants + v])
+            << "type " << t << ", " << numberOf(type, length, v).view();
+        validSeen = validSeen || run.check == kValid;
+      }
+    }
+    EXPECT_TRUE(validSeen) << "type " << t;
   }
 }
 

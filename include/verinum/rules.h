@@ -4,7 +4,9 @@
 #ifndef VERINUM_RULES_H_
 #define VERINUM_RULES_H_
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +25,29 @@ namespace detail {
 /// "0".."9" give 0..9; every other character gives -1.
 constexpr int digitValue(char c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
+// Eight characters in a 64-bit word, the first in the lowest byte.
+inline constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0U;
+inline constexpr std::uint64_t kThrees = 0x3030303030303030U;
+inline constexpr std::uint64_t kSixes = 0x0606060606060606U;
+inline constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFU;
+
+/// Whether words of characters may be used (at run time): the machine keeps
+/// the first byte of a word in its lowest bits.
+inline constexpr bool kWordsInByteOrder = std::endian::native == std::endian::little;
+
+/// The eight characters at `at` in one word.
+inline std::uint64_t loadWord(const char* at) noexcept {
+  std::uint64_t x = 0;
+  std::memcpy(&x, at, 8);
+  return x;
+}
+
+/// Zero when the eight bytes of `x` are digits: each has the high nibble 3,
+/// and keeps it when 6 is added (0x30..0x39).
+constexpr std::uint64_t nonDigits(std::uint64_t x) noexcept {
+  return ((x & kHighNibbles) ^ kThrees) | (((x + kSixes) & kHighNibbles) ^ kThrees);
+}
+
 /// Whether `text` holds only the digits "0".."9" (an empty text does).
 constexpr bool allDigits(std::string_view text) noexcept {
   if (std::is_constant_evaluated() || text.size() < 8) {
@@ -30,33 +55,15 @@ constexpr bool allDigits(std::string_view text) noexcept {
     for (const char c : text) all &= digitValue(c) >= 0;
     return all;
   }
-  // Eight bytes at a time, the last eight overlapping the others: each must
-  // have the high nibble 3, and keep it when 6 is added (0x30..0x39).
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0U;
-  constexpr std::uint64_t kThrees = 0x3030303030303030U;
-  constexpr std::uint64_t kSixes = 0x0606060606060606U;
-  const auto digits8 = [text](std::size_t at) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, text.data() + at, 8);
-    return (x & kHigh) == kThrees && ((x + kSixes) & kHigh) == kThrees;
-  };
+  // Eight bytes at a time, the last eight overlapping the others.
   for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
-    if (!digits8(i)) return false;
+    if (nonDigits(loadWord(text.data() + i)) != 0) return false;
   }
-  return digits8(text.size() - 8);
+  return nonDigits(loadWord(text.data() + text.size() - 8)) == 0;
 }
 
 /// The complement of a remainder mod m: 0 stays 0, r becomes m - r.
 constexpr int complement(int remainder, int m) noexcept { return remainder == 0 ? 0 : m - remainder; }
-
-/// The sum of the digits of `body` times `weights`, position by position;
-/// `body` holds exactly N digits. At most 9 x 9 x N: no overflow.
-template <std::size_t N>
-constexpr int weightedSum(std::string_view body, const std::array<int, N>& weights) noexcept {
-  int sum = 0;
-  for (std::size_t i = 0; i < N; ++i) sum += weights[i] * (body[i] - '0');
-  return sum;
-}
 
 /// The GS1 weighted sum (GS1 General Specifications, "check digit
 /// calculation"): weights 3, 1, 3, 1, ... from the right of the N digits of
@@ -66,6 +73,94 @@ constexpr int gs1Sum(std::string_view body) noexcept {
   int sum = 0;
   for (std::size_t i = 0; i < N; ++i) sum += ((N - i) % 2 == 1 ? 3 : 1) * (body[i] - '0');
   return sum;
+}
+
+/// The weight of position `i` of N body digits in the GS1 sum.
+template <std::size_t N>
+constexpr unsigned gs1Weight(std::size_t i) noexcept {
+  return (N - i) % 2 == 1 ? 3 : 1;
+}
+
+/// How many words of eight N body characters take.
+template <std::size_t N>
+inline constexpr std::size_t kWordCount = (N + 7) / 8;
+
+/// The weights kWeight(i) of N body positions for word-wise sums: for each
+/// word of eight, those of its even bytes and those of its odd bytes in
+/// 16-bit lanes, the first byte's in the highest lane.
+template <std::size_t N, auto kWeight>
+constexpr std::array<std::array<std::uint64_t, 2>, kWordCount<N>> laneWeights() noexcept {
+  std::array<std::array<std::uint64_t, 2>, kWordCount<N>> lanes{};
+  for (std::size_t k = 0; k != kWordCount<N>; ++k) {
+    for (std::size_t odd = 0; odd != 2; ++odd) {
+      for (std::size_t l = 0; l != 4; ++l) {
+        const std::size_t at = 8 * k + 2 * l + odd;
+        if (at < N) lanes[k][odd] |= static_cast<std::uint64_t>(kWeight(at)) << (16 * (3 - l));
+      }
+    }
+  }
+  return lanes;
+}
+
+/// The sum of the first N characters of `body` times `kWeight(i)`, position
+/// by position, taken in one pass over them; nothing unless each of them is
+/// a digit. At most 9 x 9 x N for digits: no overflow.
+template <std::size_t N, auto kWeight>
+constexpr std::optional<int> digitSum(std::string_view body) noexcept {
+  if constexpr (N >= 8 && kWordsInByteOrder) {
+    if (!std::is_constant_evaluated()) {
+      // Eight digits a word: each less '0', its even and its odd bytes
+      // multiplied by their weights and added up in the highest lane. The
+      // last word is the last eight characters, the ones before it dropped.
+      constexpr auto kLanes = laneWeights<N, kWeight>();
+      std::uint64_t bad = 0;
+      std::uint64_t sum = 0;
+      for (std::size_t k = 0; k != kWordCount<N>; ++k) {
+        const std::size_t at = std::min(8 * k, N - 8);
+        std::uint64_t x = loadWord(body.data() + at);
+        bad |= nonDigits(x);
+        x = (x - kThrees) >> (8 * (8 * k - at));
+        sum += ((x & kEvenBytes) * kLanes[k][0]) >> 48U;
+        sum += (((x >> 8U) & kEvenBytes) * kLanes[k][1]) >> 48U;
+      }
+      if (bad != 0) return std::nullopt;
+      return static_cast<int>(sum);
+    }
+  }
+  unsigned sum = 0;
+  bool digits = true;
+  for (std::size_t i = 0; i < N; ++i) {
+    const unsigned d = static_cast<unsigned char>(body[i]) - unsigned{'0'};  // a non-digit wraps above 9
+    digits &= d <= 9;
+    sum += static_cast<unsigned>(kWeight(i)) * d;
+  }
+  if (!digits) return std::nullopt;
+  return static_cast<int>(sum);
+}
+
+/// The GS1 mod 10 check digit of the N characters of `body`; nothing unless
+/// they are digits.
+template <std::size_t N>
+constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
+  const std::optional<int> sum = digitSum<N, &gs1Weight<N>>(body);
+  if (!sum) return std::nullopt;
+  return complement(*sum % 10, 10);
+}
+
+/// The weight at `i` in kWeights.
+template <const auto& kWeights>
+constexpr unsigned weightAt(std::size_t i) noexcept {
+  return static_cast<unsigned>(kWeights[i]);
+}
+
+/// The check value `reduce(sum)` of the sum of the digits of `body` times
+/// the weights of kWeights; nothing unless they are digits.
+template <const auto& kWeights, class Reduce>
+constexpr std::optional<int> weightedValue(std::string_view body, Reduce reduce) noexcept {
+  constexpr std::size_t kSize = std::tuple_size_v<std::remove_cvref_t<decltype(kWeights)>>;
+  const std::optional<int> sum = digitSum<kSize, &weightAt<kWeights>>(body);
+  if (!sum) return std::nullopt;
+  return reduce(*sum);
 }
 
 /// The GS1 mod 10 check digit of N body digits: 10 - (sum mod 10), 0 for 10.
@@ -125,6 +220,38 @@ constexpr unsigned luhnDigitSum(std::string_view digits) noexcept {
     total = (total + sum % 10) % 10;
   }
   return total;
+}
+
+/// luhnSum(body) mod 10 when `body` holds 8 to 64 characters, all digits;
+/// nothing when one is not. Word by word: the digits of even and of odd
+/// positions added up in 16-bit lanes, and the doubled ones of 5 and more
+/// counted, as each gives 2d - 9 and not 2d.
+inline std::optional<unsigned> luhnWordSum(std::string_view body) noexcept {
+  constexpr std::uint64_t kThreesEach = 0x0303030303030303U;
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kLaneOnes = 0x0001000100010001U;
+  const std::size_t n = body.size();
+  std::uint64_t bad = 0;
+  std::uint64_t even = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t big = 0;
+  for (std::size_t k = 0; k < n; k += 8) {
+    const std::size_t at = std::min(k, n - 8);
+    std::uint64_t x = loadWord(body.data() + at);
+    bad |= nonDigits(x);
+    x = (x - kThrees) >> (8 * (k - at));
+    even += x & kEvenBytes;
+    odd += (x >> 8U) & kEvenBytes;
+    big += ((x + kThreesEach) >> 3U) & kOnes;  // d + 3 reaches 8 for d of 5 and more
+  }
+  if (bad != 0) return std::nullopt;
+  // The last character is doubled, and every second one before it.
+  const bool evenDoubled = (n - 1) % 2 == 0;
+  const std::uint64_t evenSum = (even * kLaneOnes) >> 48U;
+  const std::uint64_t oddSum = (odd * kLaneOnes) >> 48U;
+  const std::uint64_t bigDoubled = ((big & (evenDoubled ? kEvenBytes : ~kEvenBytes)) * kOnes) >> 56U;
+  const std::uint64_t sum = evenDoubled ? 2 * evenSum + oddSum : evenSum + 2 * oddSum;
+  return static_cast<unsigned>((sum - 9 * bigDoubled) % 10);
 }
 
 /// The Luhn check value of a sum: 10 - (sum mod 10), 0 for 10. A negative sum
@@ -222,45 +349,53 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       if (body[0] != 'M' || !allDigits(body.substr(1))) return std::nullopt;
       return complement((39 + gs1Sum<8>(body.substr(1))) % 10, 10);
     }
-    if (!allDigits(body) || body.substr(0, 4) != "9790") return std::nullopt;
-    return gs1Value<12>(body);
+    if (body.substr(0, 4) != "9790") return std::nullopt;
+    return gs1DigitValue<12>(body);
   } else {
-    if (!allDigits(body)) return std::nullopt;
+    // Each check value but the Luhn ones is taken in one pass that also
+    // tells whether the characters are digits.
     switch (T) {
       // Luhn (ISO/IEC 7812-1); IMEI (3GPP TS 23.003) uses it over 14 digits:
       // 49015420323751 -> 8.
       case Type::imei:
-      case Type::bankcrd: return complement(static_cast<int>(luhnDigitSum(body)), 10);
+      case Type::bankcrd:
+        if (kWordsInByteOrder && !std::is_constant_evaluated() && body.size() >= 8 && body.size() <= 64) {
+          const std::optional<unsigned> sum = luhnWordSum(body);
+          if (!sum) return std::nullopt;
+          return complement(static_cast<int>(*sum), 10);
+        }
+        if (!allDigits(body)) return std::nullopt;
+        return complement(static_cast<int>(luhnDigitSum(body)), 10);
       // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
       // 10 written X: 0378595 -> 5, 2434561 -> X.
-      case Type::issn: return complement(weightedSum(body, kIssnWeights) % 11, 11);
+      case Type::issn: return weightedValue<kIssnWeights>(body, [](int sum) { return complement(sum % 11, 11); });
       // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
       // mod 10: 01100001 -> 5.
-      case Type::routing: return weightedSum(body, kRoutingWeights) % 10;
+      case Type::routing: return weightedValue<kRoutingWeights>(body, [](int sum) { return sum % 10; });
       // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
       // X: 030640615 -> 2, 080442957 -> X.
-      case Type::isbn10: return weightedSum(body, kIsbn10Weights) % 11;
+      case Type::isbn10: return weightedValue<kIsbn10Weights>(body, [](int sum) { return sum % 11; });
       // EAN-13 (GTIN-13) and ISBN-13 (ISO 2108), GS1 mod 10 over twelve
       // digits: 978007063546 -> 3.
       case Type::isbn13:
-      case Type::ean: return gs1Value<12>(body);
+      case Type::ean: return gs1DigitValue<12>(body);
       // UPC-A (GTIN-12), GS1 mod 10 over eleven digits, weights 3, 1, ... from
       // the left: 03600029145 -> 2.
-      case Type::upc: return gs1Value<11>(body);
+      case Type::upc: return gs1DigitValue<11>(body);
       // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
-      case Type::uspsmo: return weightedSum(body, kUspsmoWeights) % 9;
+      case Type::uspsmo: return weightedValue<kUspsmoWeights>(body, [](int sum) { return sum % 9; });
       // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4.
-      case Type::gtin8: return gs1Value<7>(body);
+      case Type::gtin8: return gs1DigitValue<7>(body);
       // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
-      case Type::gtin14: return gs1Value<13>(body);
+      case Type::gtin14: return gs1DigitValue<13>(body);
       // SSCC (GS1 General Specifications, AI 00), GS1 mod 10 over seventeen
       // digits: 12345678901234567 -> 5.
-      case Type::sscc: return gs1Value<17>(body);
+      case Type::sscc: return gs1DigitValue<17>(body);
       // UPC-E (GS1 General Specifications, zero suppression): number system 0
       // or 1 and six digits, checked as the UPC-A they stand for:
       // 0425261 -> 04210000526 -> 4.
       case Type::upce: {
-        if (body[0] != '0' && body[0] != '1') return std::nullopt;
+        if (!allDigits(body) || (body[0] != '0' && body[0] != '1')) return std::nullopt;
         const std::array<char, 11> upcA = upcEExpansion(body);
         return gs1Value<11>(std::string_view(upcA.data(), upcA.size()));
       }
@@ -276,7 +411,7 @@ template <Type T>
 constexpr CheckResult checkAs(std::string_view number) noexcept {
   if (!lengthFits<T>(number.size())) return {Verdict::badLength};
   if (number.empty()) return {Verdict::invalid};
-  const std::optional<int> value = bodyValue<T>(number.substr(0, number.size() - 1));
+  const std::optional<int> value = bodyValue<T>(std::string_view(number.data(), number.size() - 1));
   if (!value) return {Verdict::invalid};
   const char last = number.back();
   if (kAnswersQuery<T> && last == kQueryMarker) return {Verdict::checksum, *value};

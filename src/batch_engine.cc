@@ -75,6 +75,30 @@ namespace {
 #define VERINUM_APART
 #endif
 
+// The line feeds in `bytes`, eight bytes at a time: each byte of a word that
+// is a line feed becomes a 1 in its lane, lanes add up for 255 words at most
+// (so that none overflows), then the lanes are summed.
+std::uint64_t countLineFeeds(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+  constexpr std::uint64_t kLanes16 = 0x00ff00ff00ff00ff;
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  while (size - i >= 8) {
+    std::uint64_t lanes = 0;
+    for (int words = 0; words < 255 && size - i >= 8; ++words, i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + i, 8);
+      const std::uint64_t x = word ^ (kOnes * '\n');  // a zero byte for each line feed
+      lanes += (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
+    }
+    const std::uint64_t pairs = (lanes & kLanes16) + ((lanes >> 8) & kLanes16);
+    total += (pairs * 0x0001000100010001) >> 48;
+  }
+  for (; i < size; ++i) total += bytes[i] == '\n' ? 1 : 0;
+  return total;
+}
+
 // --- one line after another, for streams, small files and -j 1
 
 class Lines {
@@ -385,7 +409,7 @@ std::uint64_t Parallel::firstLineOf(std::uint64_t chunk, std::uint64_t lines) {
 
 // Reads the chunk and reports the lines that start in it: a line starts at
 // the first byte, or after a line feed, and belongs to the chunk it starts in.
-void Parallel::fill(std::uint64_t chunk, char* buffer) {
+VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
   Slot& slot = slotOf(chunk);
   const std::uint64_t start = from_ + chunk * chunk_;
   const std::uint64_t stop = std::min(to_, start + chunk_);
@@ -412,7 +436,7 @@ void Parallel::fill(std::uint64_t chunk, char* buffer) {
   const auto limit = static_cast<std::size_t>(stop - at);
   const std::size_t searched = std::min(loaded, limit - 1);
   std::uint64_t lines = start == from_ && loaded > 0 ? 1 : 0;
-  lines += static_cast<std::uint64_t>(std::count(buffer, buffer + searched, '\n'));
+  lines += countLineFeeds(buffer, searched);
   if (slot.error != 0) lines = 0;
   Lines reporter(c_, firstLineOf(chunk, lines));
   if (slot.error != 0 || lines == 0 || stopping()) return;

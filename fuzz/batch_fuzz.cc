@@ -1,7 +1,6 @@
 // Batch mode's line handling on arbitrary files, on one thread: the reports
 // are exactly one per line, as a plain reference split and formatting give
 // them, however small the engine's buffers.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,29 +10,10 @@
 #include <string_view>
 
 #include "batch_engine.h"
+#include "memory_file.h"
 #include "number_types.h"
 #include "output.h"
 #include "report.h"
-
-namespace {
-
-int memoryFile(std::string_view bytes) {
-  const int fd = memfd_create("verinum-fuzz", 0);
-  if (fd < 0) std::abort();
-  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string out;
-  lseek(fd, 0, SEEK_SET);
-  char buf[65536];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

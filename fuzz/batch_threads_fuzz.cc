@@ -1,7 +1,6 @@
 // The batch engine on worker threads against one thread: for any input, any
 // chunk size and any number of threads, the console and the output file get
 // the same bytes in all three formats, and the counts agree.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,26 +12,11 @@
 
 #include "batch_engine.h"
 #include "formats.h"
+#include "memory_file.h"
 #include "output.h"
 #include "report.h"
 
 namespace {
-
-int memoryFile(std::string_view bytes) {
-  const int fd = memfd_create("verinum-fuzz", 0);
-  if (fd < 0) std::abort();
-  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string out;
-  lseek(fd, 0, SEEK_SET);
-  char buf[65536];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  return out;
-}
 
 struct Run {
   std::string console;

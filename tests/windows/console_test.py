@@ -96,9 +96,68 @@ def read_some(fd):
         return b""
 
 
+def batch_lines(count):
+    """Batch lines of every kind of report: valid, invalid, unknown keyword."""
+    kinds = [b"9780070635463,isbn13", b"5434872912349929,bankcrd", b"978007063546*,isbn13", b"12,upc", b"x,nokind"]
+    return b"".join(kinds[i % len(kinds)] + b"%d\n" % (i % 10) if i % 7 == 0 else kinds[i % len(kinds)] + b"\n"
+                    for i in range(count))
+
+
+def batch_interrupt_case(exe):
+    """Ctrl-C during a batch run: the output file holds whole reports, the
+    first ones of the whole run's."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "in.txt"), "wb") as f:
+            f.write(batch_lines(1500000))
+        wine = os.environ.get("WINE", "wine")
+        subprocess.run([wine, exe, "-i", "in.txt", "-q", "-o", "whole.txt"], cwd=folder, check=True, timeout=300)
+        with open(os.path.join(folder, "whole.txt"), "rb") as f:
+            whole = f.read()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(folder)
+            os.execvp(wine, ["wine", exe, "-i", "in.txt", "-q", "-o", "cut.txt"])
+        cut_path = os.path.join(folder, "cut.txt")
+        status = None
+        deadline = time.time() + DEADLINE
+        while time.time() < deadline and not (os.path.exists(cut_path) and os.path.getsize(cut_path) > 100000):
+            read_some(fd)
+        os.write(fd, b"\x03")
+        deadline = time.time() + DEADLINE
+        while status is None and time.time() < deadline:
+            read_some(fd)
+            ended, wstatus = os.waitpid(pid, os.WNOHANG)
+            if ended:
+                status = os.waitstatus_to_exitcode(wstatus)
+        if status is None:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(fd)
+        with open(cut_path, "rb") as f:
+            cut = f.read()
+    problems = []
+    if status is None:
+        problems.append("still running")
+    elif status == 0:
+        problems.append("ended with status 0, as if not stopped")
+    if not (0 < len(cut) < len(whole)):
+        problems.append(f"{len(cut)} bytes of {len(whole)}: not stopped in the middle")
+    elif not whole.startswith(cut):
+        problems.append("not the first reports of the whole run")
+    elif not (cut.endswith(b"\n") and whole[len(cut):len(cut) + 1] == b"\n"):
+        problems.append("does not end on a whole report")
+    return problems
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     failed = 0
+    problems = batch_interrupt_case(exe)
+    name = "Ctrl-C during a batch run leaves the output file whole"
+    print(("FAILED " if problems else "ok     ") + name + ("" if not problems else ": " + "; ".join(problems)))
+    failed += bool(problems)
     for name, args, prompt, keys, prompts, want_status in CASES:
         out, status, typed_at = run_case(exe, args, prompt, keys)
         problems = []
@@ -115,7 +174,7 @@ def main():
                 problems.append(f"key {key!r} echoed")
         print(("FAILED " if problems else "ok     ") + name + ("" if not problems else ": " + "; ".join(problems)))
         failed += bool(problems)
-    print(f"{len(CASES)} console cases, {failed} failed")
+    print(f"{len(CASES) + 1} console cases, {failed} failed")
     return 1 if failed else 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Keys at the console: verinum.exe under Wine on a pseudo-terminal, which
-Wine turns into a Windows console (key records, console modes), so that the
-console path of the key reader runs, not the one for pipes.
+"""Keys at the console, and Ctrl-C during a batch run: verinum.exe under
+Wine on a pseudo-terminal, which Wine turns into a Windows console (key
+records, console modes, Ctrl-C events), so that the console path of the key
+reader and of stops runs, not the one for pipes.
 
     console_test.py WINDOWS_EXE
 

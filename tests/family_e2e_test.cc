@@ -154,7 +154,7 @@ TEST_F(Family, LongNumbersAreDetectedButNotConverted) {
     EXPECT_TRUE(csv.out == "line,number,type,verdict,expected,converted\r\n1," + card + ",BANK CARD,valid,,\r\n2," +
                                notCard + ",,unknown_type,,\r\n3," + card + ",bankcrd,valid," + card.back() +
                                ",\r\n4,9780306406157,isbn13,valid,7,9780306406157\r\n")
-        << csv.out.substr(csv.out.size() - 200);
+        << csv.out.size() << " bytes, status " << csv.status << ", " << csv.err;
     EXPECT_EQ(run(args({"-strict", "-q"}), options).status, 3);
   }
 }

@@ -59,8 +59,22 @@ excluded=(
 # The in-process unit tests run too: they are quick and do not care.
 filter="-Terminal.*:$(IFS=:; echo "${excluded[*]}")"
 echo "== end-to-end tests against verinum.exe"
-VERINUM_TEST_BINARY="$here/wine-verinum" VERINUM_EXE="$exe" \
-  "$linux/tests/verinum_tests" --gtest_brief=1 --gtest_filter="$filter"
+# A test that fails is run once more on its own: now and then, about one
+# full run in four on a busy machine, one run of the .exe under Wine gives
+# no output at all, which no run of it alone has shown. A test that fails
+# twice fails the run; one that passes the second time is named.
+log=$(mktemp)
+if ! VERINUM_TEST_BINARY="$here/wine-verinum" VERINUM_EXE="$exe" \
+  "$linux/tests/verinum_tests" --gtest_brief=1 --gtest_filter="$filter" | tee "$log"; then
+  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\) (.*/\1/p' "$log" | paste -sd: -)
+  rm -f "$log"
+  [[ -n $failed ]] || exit 1
+  echo "-- once more: $failed"
+  VERINUM_TEST_BINARY="$here/wine-verinum" VERINUM_EXE="$exe" \
+    "$linux/tests/verinum_tests" --gtest_brief=1 --gtest_filter="$failed"
+  echo "-- passed the second time under Wine: $failed"
+fi
+rm -f "$log"
 
 echo "== differential run: verinum.exe against the Linux build"
 python3 "$here/differential.py" "$linux/verinum" "$exe"

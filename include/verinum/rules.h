@@ -65,9 +65,8 @@ constexpr bool allDigits(std::string_view text) noexcept {
 /// The complement of a remainder mod m: 0 stays 0, r becomes m - r.
 constexpr int complement(int remainder, int m) noexcept { return remainder == 0 ? 0 : m - remainder; }
 
-/// The GS1 weighted sum (GS1 General Specifications, "check digit
-/// calculation"): weights 3, 1, 3, 1, ... from the right of the N digits of
-/// `body`, so that the check digit itself would have weight 1.
+/// The GS1 weighted sum, GS1's standard check digit calculation: weights 3, 1, 3, 1, ... from the right of the N digits
+/// of `body`, so that the check digit itself would have weight 1.
 template <std::size_t N>
 constexpr int gs1Sum(std::string_view body) noexcept {
   int sum = 0;
@@ -388,10 +387,10 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
       case Type::gtin8: return gs1DigitValue<7>(body);
       // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
       case Type::gtin14: return gs1DigitValue<13>(body);
-      // SSCC (GS1 General Specifications, AI 00), GS1 mod 10 over seventeen
+      // SSCC (GS1 application identifier 00), GS1 mod 10 over seventeen
       // digits: 12345678901234567 -> 5.
       case Type::sscc: return gs1DigitValue<17>(body);
-      // UPC-E (GS1 General Specifications, zero suppression): number system 0
+      // UPC-E (GS1 zero suppression): number system 0
       // or 1 and six digits, checked as the UPC-A they stand for:
       // 0425261 -> 04210000526 -> 4.
       case Type::upce: {

@@ -127,15 +127,6 @@ class Lines {
   std::uint64_t lineNumber_;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::ptrdiff_t n = sys::writeSome(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 class Stream {
  public:
   Stream(int fd, const BatchContext& context, std::uint64_t firstLine)
@@ -241,7 +232,7 @@ BatchEnd Stream::longLine() {
     const std::string_view piece =
         newline == nullptr ? part : part.substr(0, static_cast<std::size_t>(newline - part.data()));
     line.feed(piece);
-    if (temporary >= 0 && !writeAll(temporary, piece)) return BatchEnd::noTempSpace;
+    if (temporary >= 0 && !sys::writeAll(temporary, piece)) return BatchEnd::noTempSpace;
     if (newline != nullptr) {
       begin_ = static_cast<std::size_t>(newline - base) + 1;
       break;

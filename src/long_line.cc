@@ -9,6 +9,7 @@
 
 #include "formats.h"
 #include "system.h"
+#include "verinum/rules.h"
 
 namespace verinum {
 
@@ -21,13 +22,11 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr std::string_view kNumberMark = "\x7fN\x7f";
 constexpr std::string_view kKeywordMark = "\x7fK\x7f";
 
-int luhnDouble(int digit) { return digit * 2 > 9 ? digit * 2 - 9 : digit * 2; }
-
 // A one-digit body whose Luhn check value is `value`: doubled, 0..9 give
 // 0, 2, 4, 6, 8, 1, 3, 5, 7, 9, so every value has one.
 char luhnBodyFor(int value) {
   for (int d = 0; d <= 9; ++d) {
-    if ((10 - luhnDouble(d) % 10) % 10 == value) return static_cast<char>('0' + d);
+    if ((10 - detail::luhnStep(d, true) % 10) % 10 == value) return static_cast<char>('0' + d);
   }
   return '0';
 }
@@ -157,7 +156,7 @@ void LongLine::takeBody(char c) {
     bodyDigits_ = false;
   } else {
     const std::size_t place = bodyLength_ & 1U;
-    luhn_[place] += static_cast<std::uint64_t>(luhnDouble(digit));
+    luhn_[place] += static_cast<std::uint64_t>(detail::luhnStep(digit, true));
     luhn_[1 - place] += static_cast<std::uint64_t>(digit);
   }
   ++bodyLength_;

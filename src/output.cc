@@ -48,37 +48,23 @@ void Output::flushAndWrite(std::string_view bytes) {
   }
 }
 
-std::size_t Output::writeThrough(std::string_view bytes) {
-  if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
-  if (fd_ < 0) return bytes.size();
-  flush();
-  std::size_t written = 0;
-  while (written < bytes.size() && error_ == 0 && sys::stopSignal() == 0) {
-    const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      fail(EIO);
-    } else if (sys::stopSignal() == 0) {
-      fail(sys::lastError());
-    }
-  }
-  return written;
-}
+std::size_t Output::writeThrough(std::string_view bytes) { return writeDirect(bytes, true); }
 
-std::size_t Output::writeOwed(std::string_view bytes) {
+std::size_t Output::writeOwed(std::string_view bytes) { return writeDirect(bytes, false); }
+
+std::size_t Output::writeDirect(std::string_view bytes, bool stopEnds) {
   if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
   if (fd_ < 0) return bytes.size();
   flush();
   std::size_t written = 0;
-  while (written < bytes.size() && error_ == 0) {
+  while (written < bytes.size() && error_ == 0 && !(stopEnds && sys::stopSignal() != 0)) {
     const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n == 0) {
       fail(EIO);
-    } else if (sys::stopSignal() != 0 && sys::lastError() == EINTR) {
-      break;
+    } else if (sys::stopSignal() != 0 && (stopEnds || sys::lastError() == EINTR)) {
+      break;  // a stop, not a failure of the descriptor
     } else {
       fail(sys::lastError());
     }

@@ -74,6 +74,8 @@ class Output {
 
  private:
   void flushAndWrite(std::string_view bytes);
+  // writeThrough when `stopEnds`, else writeOwed.
+  std::size_t writeDirect(std::string_view bytes, bool stopEnds);
   void writeAll(std::string_view bytes);
 
   int fd_ = -1;

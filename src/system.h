@@ -117,6 +117,10 @@ struct StandardState {
 /// on it, and all three carry bytes unchanged.
 StandardState prepareStandardFiles() noexcept;
 
+/// Writes all of `bytes` to `fd`; false when a write fails or is
+/// interrupted by a stop (see catchStopSignals).
+bool writeAll(int fd, std::string_view bytes) noexcept;
+
 /// Writes `text` on standard error, unbuffered and unchecked.
 void writeToStderr(std::string_view text) noexcept;
 

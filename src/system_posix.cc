@@ -180,16 +180,6 @@ StandardState prepareStandardFiles() noexcept {
   return state;
 }
 
-void writeToStderr(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const std::ptrdiff_t n = writeSome(kStderr, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-bool isBrokenPipe(int err) noexcept { return err == EPIPE; }
-
 std::optional<std::uint64_t> regularFileSize(int fd) noexcept {
   struct stat st = {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -351,16 +351,6 @@ StandardState prepareStandardFiles() noexcept {
   return state;
 }
 
-void writeToStderr(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const std::ptrdiff_t n = writeSome(kStderr, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-bool isBrokenPipe(int err) noexcept { return err == EPIPE; }
-
 // --- batch runs on large inputs
 
 std::optional<std::uint64_t> regularFileSize(int fd) noexcept {

@@ -212,11 +212,6 @@ std::string_view verdictName(const Record& record) noexcept {
   return {n.text.data(), n.size};
 }
 
-void appendCsvField(ByteBuffer& out, std::string_view field) {
-  char* const start = out.reserve(2 * field.size() + 2);
-  out.commit(static_cast<std::size_t>(putCsvField(start, field) - start));
-}
-
 void appendJsonString(ByteBuffer& out, std::string_view bytes) {
   char* const start = out.reserve(6 * bytes.size() + 2);
   out.commit(static_cast<std::size_t>(putJsonString(start, bytes) - start));

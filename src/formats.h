@@ -32,10 +32,6 @@ std::optional<char> expectedCharacter(const Record& record) noexcept;
 /// checksum or unknown_type.
 std::string_view verdictName(const Record& record) noexcept;
 
-/// Appends `field` as one CSV field: quoted, with its quotes doubled, exactly
-/// when it holds a comma, a quote, a carriage return or a line feed.
-void appendCsvField(ByteBuffer& out, std::string_view field);
-
 /// Appends `bytes` as a JSON string. Valid UTF-8 is kept as it is, but for
 /// the quote, the backslash and control characters, which are escaped; each
 /// byte that is not part of valid UTF-8 is written as the escape of the lone

@@ -519,6 +519,58 @@ TEST(Check, SumsByWordsAgreeWithConstantEvaluation) {
   }
 }
 
+// --- names
+
+TEST(Names, KeywordsParseBackToTheirTypeAndNothingElseDoes) {
+  for (const TypeName& row : kTypeNames) {
+    EXPECT_EQ(parseType(name(row.type)), row.type);
+    std::string upper(row.keyword);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    EXPECT_EQ(parseTypeIgnoringCase(upper), row.type) << upper;
+    if (upper != row.keyword) {
+      EXPECT_EQ(parseType(upper), std::nullopt) << upper;
+    }
+  }
+  for (const std::string_view other : {"", "detect", "isbn", "isbn13 ", " ean", "isbn13\n", "gtin1"}) {
+    EXPECT_EQ(parseType(other), std::nullopt) << other;
+    EXPECT_EQ(parseTypeIgnoringCase(other), std::nullopt) << other;
+  }
+  EXPECT_EQ(keywordList(),
+            "imei, issn, routing, isbn10, isbn13, upc, ean, uspsmo, bankcrd, gtin8, gtin14, sscc, upce, ismn");
+}
+
+TEST(Names, ExpectedIsTheCheckCharacterOfTheBodyOrTheQueryAnswer) {
+  struct ExpectedCase {
+    Type type;
+    std::string_view number;
+    std::optional<char> expected;
+  };
+  for (const ExpectedCase& c : std::initializer_list<ExpectedCase>{
+           {Type::isbn13, "9780070635463", '3'},
+           {Type::isbn13, "9780070635460", '3'},
+           {Type::isbn13, "978007063546*", '3'},
+           {Type::isbn13, "97800706354", std::nullopt},
+           {Type::isbn13, "97800706354a3", std::nullopt},
+           {Type::isbn10, "080442957x", 'X'},
+           {Type::isbn10, "0804429570", 'X'},
+           {Type::issn, "2434561*", 'X'},
+           {Type::bankcrd, "", std::nullopt},
+           {Type::bankcrd, "4111111111111112", '1'},
+           {Type::upce, "04252610", '4'},
+           {Type::ismn, "M230671180", '7'},
+       }) {
+    EXPECT_EQ(expected(c.type, c.number), c.expected) << name(c.type) << " " << c.number;
+  }
+}
+
+TEST(Names, CompactDropsBlanksTabsAndHyphensOnly) {
+  EXPECT_EQ(compact("978-0-07-063546 3"), "9780070635463");
+  EXPECT_EQ(compact(" \t-"), "");
+  EXPECT_EQ(compact(std::string_view("1\0_2", 4)), std::string_view("1\0_2", 4));
+  EXPECT_EQ(name(Verdict::badLength), "invalid_length");
+  EXPECT_EQ(label(Type::uspsmo), "USPSMO");
+}
+
 // --- constant evaluation
 
 static_assert(check(Type::isbn10, "080442957X") == CheckResult{Verdict::valid});

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "verinum/export.h"
+#include "verinum/names.h"
 #include "verinum/rules.h"
 #include "verinum/types.h"
 

@@ -1,0 +1,133 @@
+// The names of the engine's vocabulary: each type's keyword, label and
+// lengths, the words of verdicts, and what a record of a number holds beside
+// its verdict (the expected check character, the compacted number). These are
+// the words the tool's batch files and records use, so that every caller of
+// the library (a binding, an extension, a page) speaks the same language.
+#ifndef VERINUM_NAMES_H_
+#define VERINUM_NAMES_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "verinum/export.h"
+#include "verinum/types.h"
+
+namespace verinum {
+inline namespace v1 {
+
+/// What a type is called and how long its numbers are.
+struct TypeName {
+  Type type;
+  std::string_view keyword;  ///< Batch keyword and option word, e.g. "isbn13".
+  std::string_view label;    ///< Name in reports, e.g. "ISBN-13".
+  /// The lengths a number of the type may have, in characters; 0 ends the
+  /// list. No length at all: any length (bank card).
+  std::array<std::uint8_t, 2> lengths;
+};
+
+/// The types in Type order.
+inline constexpr std::array<TypeName, kTypeCount> kTypeNames{{
+    {Type::imei, "imei", "IMEI", {15, 0}},
+    {Type::issn, "issn", "ISSN", {8, 0}},
+    {Type::routing, "routing", "ROUTING", {9, 0}},
+    {Type::isbn10, "isbn10", "ISBN-10", {10, 0}},
+    {Type::isbn13, "isbn13", "ISBN-13", {13, 0}},
+    {Type::upc, "upc", "UPC", {12, 0}},
+    {Type::ean, "ean", "EAN", {13, 0}},
+    {Type::uspsmo, "uspsmo", "USPSMO", {11, 0}},
+    {Type::bankcrd, "bankcrd", "BANK CARD", {0, 0}},
+    {Type::gtin8, "gtin8", "GTIN-8", {8, 0}},
+    {Type::gtin14, "gtin14", "GTIN-14", {14, 0}},
+    {Type::sscc, "sscc", "SSCC", {18, 0}},
+    {Type::upce, "upce", "UPC-E", {8, 0}},
+    {Type::ismn, "ismn", "ISMN", {10, 13}},
+}};
+
+namespace detail {
+constexpr bool namesInTypeOrder() noexcept {
+  for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
+    if (kTypeNames[i].type != static_cast<Type>(i)) return false;
+  }
+  return true;
+}
+static_assert(namesInTypeOrder(), "kTypeNames holds each type in the row of its value");
+}  // namespace detail
+
+/// The keyword of `type`: name(Type::isbn13) == "isbn13".
+[[nodiscard]] constexpr std::string_view name(Type type) noexcept {
+  return kTypeNames[static_cast<std::size_t>(type)].keyword;
+}
+
+/// The label of `type`: label(Type::bankcrd) == "BANK CARD".
+[[nodiscard]] constexpr std::string_view label(Type type) noexcept {
+  return kTypeNames[static_cast<std::size_t>(type)].label;
+}
+
+/// The type whose keyword is exactly `keyword` (lower case, nothing around
+/// it): parseType("gtin14") == Type::gtin14, parseType("GTIN14") == nothing.
+/// "detect" names no type.
+[[nodiscard]] constexpr std::optional<Type> parseType(std::string_view keyword) noexcept {
+  for (const TypeName& row : kTypeNames) {
+    if (row.keyword == keyword) return row.type;
+  }
+  return std::nullopt;
+}
+
+/// parseType() with the keyword's letters in any case: "GTIN14" is gtin14.
+[[nodiscard]] constexpr std::optional<Type> parseTypeIgnoringCase(std::string_view keyword) noexcept {
+  for (const TypeName& row : kTypeNames) {
+    if (row.keyword.size() != keyword.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < keyword.size() && same; ++i) {
+      const char c = keyword[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == row.keyword[i];
+    }
+    if (same) return row.type;
+  }
+  return std::nullopt;
+}
+
+/// The keywords of every type, joined by ", " in Type order.
+[[nodiscard]] VERINUM_API std::string keywordList();
+
+/// The word of a verdict in records: "valid", "invalid", "invalid_length",
+/// "checksum".
+[[nodiscard]] constexpr std::string_view name(Verdict verdict) noexcept {
+  switch (verdict) {
+    case Verdict::valid: return "valid";
+    case Verdict::invalid: return "invalid";
+    case Verdict::badLength: return "invalid_length";
+    case Verdict::checksum: return "checksum";
+  }
+  return "invalid";
+}
+
+/// The word of a record whose type is unknown, or of a detection that found
+/// no type.
+inline constexpr std::string_view kUnknownTypeWord = "unknown_type";
+
+/// The check character that belongs at the check position of `number` as a
+/// `type` ('0'..'9', or 'X' for ten), as records give it: known when the
+/// length is right and the characters before the check position are ones the
+/// type allows there; for a query, its answer.
+///
+///     expected(Type::isbn13, "9780070635460") == '3'
+///     expected(Type::isbn10, "080442957x") == 'X'
+///     expected(Type::isbn13, "97800706354") == std::nullopt   // too short
+[[nodiscard]] VERINUM_API std::optional<char> expected(Type type, std::string_view number) noexcept;
+
+/// Whether compact() drops `c`: a blank, a tab or a hyphen.
+[[nodiscard]] constexpr bool isSeparator(char c) noexcept { return c == ' ' || c == '\t' || c == '-'; }
+
+/// `number` without blanks, tabs and hyphens, as -compact reads numbers:
+/// compact("978-0-07-063546 3") == "9780070635463".
+[[nodiscard]] VERINUM_API std::string compact(std::string_view number);
+
+}  // namespace v1
+}  // namespace verinum
+
+#endif  // VERINUM_NAMES_H_

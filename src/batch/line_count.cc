@@ -1,6 +1,6 @@
 #include "batch/line_count.h"
 
-#include <cstring>
+#include "base/bytes.h"
 
 namespace verinum {
 
@@ -8,7 +8,6 @@ namespace verinum {
 // in its lane, lanes add up for 255 words at most (so that none overflows),
 // then the lanes are summed.
 std::uint64_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
   constexpr std::uint64_t kLanes16 = 0x00ff00ff00ff00ff;
   std::uint64_t total = 0;
@@ -16,9 +15,7 @@ std::uint64_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
   while (size - i >= 8) {
     std::uint64_t lanes = 0;
     for (int words = 0; words < 255 && size - i >= 8; ++words, i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + i, 8);
-      const std::uint64_t x = word ^ (kOnes * '\n');  // a zero byte for each line feed
+      const std::uint64_t x = load8(bytes + i) ^ (kOnes * '\n');  // a zero byte for each line feed
       lanes += (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
     }
     const std::uint64_t pairs = (lanes & kLanes16) + ((lanes >> 8) & kLanes16);

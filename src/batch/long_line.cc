@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/bytes.h"
 #include "platform/files.h"
 #include "platform/io.h"
 #include "printers/formats.h"
@@ -15,8 +16,6 @@
 namespace verinum {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Stand-ins for the number and the keyword in the report the writer makes:
 // bytes that no format escapes and no label holds.
@@ -183,7 +182,7 @@ bool LongLine::detecting() const {
            keywordLength_ == kDetectKeyword.size();
   if (trimmedEnd_ != kDetectKeyword.size()) return false;
   return std::equal(kDetectKeyword.begin(), kDetectKeyword.end(), trimmed_.begin(),
-                    [](char l, char c) { return l == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c); });
+                    [](char l, char c) { return l == toLower(c); });
 }
 
 const NumberType* LongLine::type() const {

@@ -58,7 +58,7 @@ struct Job {
   Tally tally;
 };
 
-ExitStatus check(Job& job) {
+ExitStatus checkNumbers(Job& job) {
   const Settings& settings = job.settings;
   const Mode mode = job.decision.mode;
   const AnyWriter writer = makeWriter({settings.format, mode == Mode::batch ? ReportMode::batch : ReportMode::single,
@@ -72,12 +72,12 @@ ExitStatus check(Job& job) {
 }
 
 // The mode itself, once the output file is open (or has failed to open).
-ExitStatus dispatch(Job& job) {
+ExitStatus runMode(Job& job) {
   Output& out = job.console.out;
   switch (job.decision.mode) {
     case Mode::batch:
     case Mode::single:
-    case Mode::detect: return check(job);
+    case Mode::detect: return checkNumbers(job);
     case Mode::version: version(out); return kExitVersion;
     case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
     case Mode::help: break;
@@ -101,24 +101,24 @@ ExitStatus run(Args args, const Console& console) {
   // Beside CSV and JSON the data stream stays parseable: messages go aside.
   Output& messages = settings.format == Format::text ? out : console.err;
   const std::size_t o = checkArg("-o", args);
-  if (o != 0 && o + 1 == args.size()) return report(Failure::missingValue, messages, "-o");
+  if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, "-o");
   if (decision.takesValue() && decision.index + 1 == args.size()) {
-    return report(Failure::missingValue, messages, decision.option);
+    return showFailure(Failure::missingValue, messages, decision.option);
   }
-  if (settingsError) return report(settingsError->failure, messages, settingsError->option);
+  if (settingsError) return showFailure(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
   std::optional<Pattern> pattern;
   if (decision.mode == Mode::generate) {
     PatternError why = PatternError::none;
     pattern = Pattern::accept(value, &why);
-    if (!pattern) return report(patternFailure(why), out);
+    if (!pattern) return showFailure(patternFailure(why), out);
   }
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
     input.emplace(value, outputPath, console.stdinClosed);
     if (const std::optional<Failure> refusal = input->refusal()) {
-      return report(*refusal, input->consoleIsInput() ? console.err : messages);
+      return showFailure(*refusal, input->consoleIsInput() ? console.err : messages);
     }
   }
 
@@ -126,11 +126,11 @@ ExitStatus run(Args args, const Console& console) {
   // when nothing is written to it.
   Output file;
   const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
-  if (outputFailed) static_cast<void>(report(Failure::cannotOpen, messages));
+  if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
   Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
           console,  {}};
-  ExitStatus status = dispatch(job);
-  if (!file.close()) status = report(Failure::cannotWrite, messages);
+  ExitStatus status = runMode(job);
+  if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
   if (decision.checks()) {
     if (settings.summary) writeSummary(job.tally, console.err);
     if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;

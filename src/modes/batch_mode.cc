@@ -55,7 +55,7 @@ BatchInput::~BatchInput() {
 
 ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const AnyWriter& writer, ReportSink& sink,
                     Tally& tally, Output& messages, unsigned jobs) {
-  if (input.fd() < 0) return report(Failure::cannotOpen, messages);
+  if (input.fd() < 0) return showFailure(Failure::cannotOpen, messages);
   sys::catchStopSignals();
   BatchEnd end = BatchEnd::done;
   try {
@@ -68,8 +68,8 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   sink.finish();
   sys::releaseStopSignals();
   if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
-  if (end == BatchEnd::readFailed) return report(Failure::cannotRead, messages);
-  if (end == BatchEnd::noTempSpace) return report(Failure::noTempSpace, messages);
+  if (end == BatchEnd::readFailed) return showFailure(Failure::cannotRead, messages);
+  if (end == BatchEnd::noTempSpace) return showFailure(Failure::noTempSpace, messages);
   return kExitSuccess;
 }
 

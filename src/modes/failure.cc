@@ -4,7 +4,7 @@
 
 namespace verinum {
 
-ExitStatus report(Failure failure, Output& messages, std::string_view option) {
+ExitStatus showFailure(Failure failure, Output& messages, std::string_view option) {
   switch (failure) {
     case Failure::missingValue:
       messages.write("\nMissing value for ");

@@ -26,7 +26,7 @@ enum class Failure : std::uint8_t {
 
 /// Writes the message of `failure` to `messages` and returns its status.
 /// `option` names the option of a missing value.
-ExitStatus report(Failure failure, Output& messages, std::string_view option = {});
+ExitStatus showFailure(Failure failure, Output& messages, std::string_view option = {});
 
 }  // namespace verinum
 

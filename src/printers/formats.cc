@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "record/fields.h"
 #include "record/outcome.h"
 
@@ -51,44 +52,14 @@ char* put(char* to, std::string_view bytes) {
 }
 
 char* putLine(char* to, std::uint64_t line) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  std::array<char, 20> digits;
-  char* p = digits.data() + digits.size();
-  while (line >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (line % 100), 2);
-    line /= 100;
-  }
-  if (line >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * line, 2);
-  } else {
-    *--p = static_cast<char>('0' + line);
-  }
-  return put(to, std::string_view(p, static_cast<std::size_t>(digits.data() + digits.size() - p)));
+  std::array<char, kDecimalRoom> digits;
+  return put(to, formatDecimal(line, false, digits));
 }
 
 char* putVerdict(char* to, const Record& record) {
   const OutcomeWord& word = outcomeWordOf(record);
   std::memcpy(to, word.text.data(), word.text.size());
   return to + word.size;
-}
-
-// Eight bytes at a time: the high bit of each byte of the result is set
-// where the byte of `x` equals the byte `c` (a classic zero-byte test).
-constexpr std::uint64_t kOnes = 0x0101010101010101U;
-constexpr std::uint64_t kHighs = 0x8080808080808080U;
-inline std::uint64_t bytesEqual(std::uint64_t x, unsigned char c) {
-  const std::uint64_t y = x ^ (kOnes * c);
-  return (y - kOnes) & ~y & kHighs;
-}
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t x = 0;
-  std::memcpy(&x, p, 8);
-  return x;
 }
 
 constexpr std::array<bool, 256> kQuoted = [] {

@@ -2,21 +2,10 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "record/fields.h"
 
 namespace verinum {
-
-std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept {
-  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  char* const end = buffer.data() + buffer.size();
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  return {p, static_cast<std::size_t>(end - p)};
-}
 
 std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdict) {
   const bool single = mode == ReportMode::single;
@@ -96,7 +85,7 @@ void TextReports::append(ByteBuffer& out, const Record& record) const {
   std::memcpy(to, s.bytes.data(), kSuffixRoom);
   to += s.size;
   if (record.result.verdict == Verdict::checksum) {
-    std::array<char, 12> digits;
+    std::array<char, kDecimalRoom> digits;
     const std::string_view value = formatDecimal(record.result.checksum, digits);
     std::memcpy(to, value.data(), value.size());
     to += value.size();

@@ -88,9 +88,6 @@ inline constexpr std::string_view kNoKnownType = "not a valid number of any know
 /// The suffix of `verdict` for `type` in `mode`, as TextReports uses it.
 std::string reportSuffix(const NumberType& type, ReportMode mode, Verdict verdict);
 
-/// Writes `value` in decimal at the end of `buffer`; returns the digits.
-std::string_view formatDecimal(int value, std::array<char, 12>& buffer) noexcept;
-
 }  // namespace verinum
 
 #endif  // VERINUM_PRINTERS_TEXT_H_

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace verinum {
 
 namespace {
-
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Keywords are found by a perfect hash of their length and their first two
 // and last two bytes, made from the type table when compiling: a keyword
@@ -78,12 +78,6 @@ const NumberType* candidate(std::size_t size, At at) noexcept {
   return &kNumberTypes[t];
 }
 
-std::uint32_t load4(const char* bytes) noexcept {
-  std::uint32_t x = 0;
-  std::memcpy(&x, bytes, 4);
-  return x;
-}
-
 }  // namespace
 
 const NumberType* findByKeyword(std::string_view keyword) noexcept {
@@ -103,10 +97,10 @@ const NumberType* findByKeyword(std::string_view keyword) noexcept {
 }
 
 const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept {
-  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return lower(keyword[i]); });
+  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return toLower(keyword[i]); });
   if (type == nullptr) return nullptr;
   for (std::size_t i = 2; i + 2 < keyword.size(); ++i) {
-    if (type->keyword[i] != lower(keyword[i])) return nullptr;
+    if (type->keyword[i] != toLower(keyword[i])) return nullptr;
   }
   return type;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/bytes.h"
+
 namespace verinum {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view compacted(std::string_view number, std::string& scratch) {
   if (std::none_of(number.begin(), number.end(), [](char c) { return isBlank(c) || c == '-'; })) return number;
@@ -15,11 +15,6 @@ std::string_view compacted(std::string_view number, std::string& scratch) {
     if (!isBlank(c) && c != '-') scratch += c;
   }
   return scratch;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view lower) {
-  return std::equal(a.begin(), a.end(), lower.begin(), lower.end(),
-                    [](char c, char l) { return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == l; });
 }
 
 std::string_view trimmed(std::string_view keyword) {

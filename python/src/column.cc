@@ -1,0 +1,186 @@
+#include "column.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace verinum::python {
+
+namespace {
+
+constexpr std::size_t kCellsPerBlock = 4096;
+constexpr std::size_t kBytesPerBlock = std::size_t{1} << 20;
+// How often the calling thread runs Python's signal handlers while it checks.
+constexpr auto kSignalInterval = std::chrono::milliseconds(20);
+
+// pandas.isna of a scalar where pandas is loaded, otherwise None and NaN:
+// a column holding pd.NA or NaT comes from pandas, which is then loaded.
+bool isMissing(PyObject* item) {
+  if (item == Py_None) return true;
+  if (PyFloat_Check(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
+  PyObject* pandas = PyImport_GetModule(py::str("pandas").ptr());
+  if (pandas == nullptr) {
+    if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+    return false;
+  }
+  const auto module = py::reinterpret_steal<py::object>(pandas);
+  if (!py::hasattr(module, "isna")) return false;  // a module still being imported
+  const py::object answer = module.attr("isna")(py::handle(item));
+  if (answer.ptr() == Py_True) return true;
+  if (answer.ptr() == Py_False) return false;
+  // numpy's bool scalar; an array answers for a list-like cell, which is no missing value
+  if (py::hasattr(answer, "ndim") && answer.attr("ndim").cast<int>() == 0) return answer.cast<bool>();
+  return false;
+}
+
+[[noreturn]] void throwCellTypeError(std::size_t position, PyObject* item) {
+  const std::string kind = py::str(py::handle(reinterpret_cast<PyObject*>(Py_TYPE(item))).attr("__qualname__"));
+  std::string message = "values[" + std::to_string(position) + "] is " + kind + ", not str or bytes";
+  if (PyLong_Check(item) || PyFloat_Check(item)) {
+    message += " (read the column as text, e.g. pandas.read_csv(..., dtype=str): as a number 00012345678905 loses its "
+               "leading zeros)";
+  }
+  const py::object error = py::reinterpret_borrow<py::object>(PyExc_TypeError)(message);
+  error.attr("position") = position;
+  PyErr_SetObject(PyExc_TypeError, error.ptr());
+  throw py::error_already_set();
+}
+
+bool signalRaised(bool gilHeld) {
+  if (gilHeld) return PyErr_CheckSignals() != 0;
+  const py::gil_scoped_acquire acquire;
+  return PyErr_CheckSignals() != 0;
+}
+
+}  // namespace
+
+Column::Column(py::handle values) {
+  if (py::isinstance<py::array>(values)) {
+    const auto array = py::reinterpret_borrow<py::array>(values);
+    if (array.ndim() != 1) {
+      throw py::value_error("values must be one-dimensional, not of " + std::to_string(array.ndim()) +
+                            " dimensions");
+    }
+    keep_ = array;
+    size_ = static_cast<std::size_t>(array.shape(0));
+    stride_ = array.strides(0);
+    base_ = static_cast<const char*>(array.data());
+    const py::dtype dtype = array.dtype();
+    switch (dtype.kind()) {
+      case 'S':
+        kind_ = CellKind::bytes;
+        width_ = static_cast<std::size_t>(dtype.itemsize());
+        return;
+      case 'U':
+        if (!dtype.attr("isnative").cast<bool>()) throw py::value_error("a U array must be in the native byte order");
+        kind_ = CellKind::ucs4;
+        width_ = static_cast<std::size_t>(dtype.itemsize()) / 4;
+        return;
+      case 'O': gather(base_, stride_); return;
+      default:
+        throw py::type_error("values of dtype " + dtype.attr("name").cast<std::string>() +
+                             " are not str or bytes (read the column as text, e.g. pandas.read_csv(..., dtype=str))");
+    }
+  }
+  PyObject* fast = PySequence_Fast(values.ptr(), "values must be a sequence of str or bytes");
+  if (fast == nullptr) throw py::error_already_set();
+  keep_ = py::reinterpret_steal<py::object>(fast);
+  size_ = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(fast));
+  gather(reinterpret_cast<const char*>(PySequence_Fast_ITEMS(fast)), sizeof(PyObject*));
+}
+
+void Column::gather(const char* items, py::ssize_t stride) {
+  views_.resize(size_);
+  missing_.assign(size_, 0);
+  std::string scratch;
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (i % (16 * kCellsPerBlock) == 0 && i != 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    PyObject* item = nullptr;
+    std::memcpy(&item, items + static_cast<py::ssize_t>(i) * stride, sizeof item);
+    if (item == nullptr) {  // an object array not yet filled
+      missing_[i] = 1;
+      continue;
+    }
+    if (numberBytes(item, views_[i], scratch)) {
+      if (!scratch.empty() && views_[i].data() == scratch.data()) {
+        owned_.push_back(std::move(scratch));
+        views_[i] = owned_.back();
+        scratch = std::string();
+      }
+      continue;
+    }
+    if (!isMissing(item)) throwCellTypeError(i, item);
+    missing_[i] = 1;
+  }
+}
+
+std::size_t Column::blockSize() const noexcept {
+  std::size_t cellBytes = 0;
+  if (kind_ == CellKind::bytes) cellBytes = width_;
+  if (kind_ == CellKind::ucs4) cellBytes = 4 * width_;
+  if (cellBytes == 0) return kCellsPerBlock;
+  return std::clamp<std::size_t>(kBytesPerBlock / cellBytes, 1, kCellsPerBlock);
+}
+
+std::string_view compacted(std::string_view number, std::string& scratch) {
+  if (std::none_of(number.begin(), number.end(), isSeparator)) return number;
+  scratch.clear();
+  for (const char c : number) {
+    if (!isSeparator(c)) scratch += c;
+  }
+  return scratch;
+}
+
+bool forBlocks(std::size_t n, std::size_t block, unsigned threads, bool gilHeld,
+               const std::function<void(std::size_t, std::size_t)>& body) {
+  const std::size_t blocks = (n + block - 1) / block;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  const auto runBlocks = [&](bool caller) {
+    auto lastLook = std::chrono::steady_clock::now();
+    try {
+      while (!stop.load(std::memory_order_relaxed)) {
+        const std::size_t b = next.fetch_add(1, std::memory_order_relaxed);
+        if (b >= blocks) return true;
+        body(b * block, std::min(n, (b + 1) * block));
+        if (!caller) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook < kSignalInterval) continue;
+        lastLook = now;
+        if (signalRaised(gilHeld)) {
+          stop = true;
+          return false;
+        }
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+    return true;
+  };
+  std::vector<std::thread> workers;
+  // Eight blocks a thread at least: a thread costs more than a few cells.
+  const std::size_t wanted = std::min<std::size_t>(threads, std::max<std::size_t>(1, blocks / 8));
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      workers.emplace_back([&runBlocks] { runBlocks(false); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those there do the work
+    }
+  }
+  const bool finished = runBlocks(true);
+  for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return finished;
+}
+
+}  // namespace verinum::python

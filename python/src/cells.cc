@@ -35,8 +35,17 @@ std::string_view ucs4Bytes(const char* cell, std::size_t count, std::string& scr
     return cp;
   };
   while (count > 0 && unit(count - 1) == 0) --count;
-  scratch.clear();
-  for (std::size_t i = 0; i < count; ++i) appendCodePoint(scratch, unit(i));
+  // ASCII, as numbers mostly are, a byte a code point; from the first other
+  // code point on, each as appendCodePoint() writes it.
+  scratch.resize(count);
+  std::size_t i = 0;
+  for (; i < count; ++i) {
+    const std::uint32_t cp = unit(i);
+    if (cp >= 0x80) break;
+    scratch[i] = static_cast<char>(cp);
+  }
+  scratch.resize(i);
+  for (; i < count; ++i) appendCodePoint(scratch, unit(i));
   return scratch;
 }
 

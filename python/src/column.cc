@@ -99,6 +99,7 @@ void Column::gather(const char* items, py::ssize_t stride) {
   views_.resize(size_);
   missing_.assign(size_, 0);
   std::string scratch;
+  std::size_t bytes = 0;
   for (std::size_t i = 0; i < size_; ++i) {
     if (i % (16 * kCellsPerBlock) == 0 && i != 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     PyObject* item = nullptr;
@@ -108,6 +109,7 @@ void Column::gather(const char* items, py::ssize_t stride) {
       continue;
     }
     if (numberBytes(item, views_[i], scratch)) {
+      bytes += views_[i].size();
       if (!scratch.empty() && views_[i].data() == scratch.data()) {
         owned_.push_back(std::move(scratch));
         views_[i] = owned_.back();
@@ -118,12 +120,11 @@ void Column::gather(const char* items, py::ssize_t stride) {
     if (!isMissing(item)) throwCellTypeError(i, item);
     missing_[i] = 1;
   }
+  width_ = size_ > 0 ? bytes / size_ : 0;
 }
 
 std::size_t Column::blockSize() const noexcept {
-  std::size_t cellBytes = 0;
-  if (kind_ == CellKind::bytes) cellBytes = width_;
-  if (kind_ == CellKind::ucs4) cellBytes = 4 * width_;
+  const std::size_t cellBytes = kind_ == CellKind::ucs4 ? 4 * width_ : width_;
   if (cellBytes == 0) return kCellsPerBlock;
   return std::clamp<std::size_t>(kBytesPerBlock / cellBytes, 1, kCellsPerBlock);
 }

@@ -74,7 +74,7 @@ class Column {
   py::object keep_;  // the array or the sequence whose memory the cells are in
   const char* base_ = nullptr;
   py::ssize_t stride_ = 0;
-  std::size_t width_ = 0;  // bytes per S cell, code points per U cell
+  std::size_t width_ = 0;  // bytes per S cell, code points per U cell, mean bytes of gathered cells
   std::vector<std::string_view> views_;
   std::vector<std::uint8_t> missing_;
   std::deque<std::string> owned_;  // bytes of str objects that are not UTF-8

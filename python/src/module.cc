@@ -256,6 +256,9 @@ py::array detectColumn(py::handle values, bool compact, unsigned jobs) {
 PYBIND11_MODULE(_verinum, m) {
   namespace vp = verinum::python;
   using pybind11::arg;
+  // Each docstring starts with the signature in Python's terms.
+  pybind11::options options;
+  options.disable_function_signatures();
   m.doc() = "The check-digit engine of Verinum; use the package verinum, which wraps it.";
   m.attr("__version__") = VERINUM_PYTHON_VERSION;
   m.def("check", &vp::checkOne, arg("number"), arg("type"), pybind11::kw_only(), arg("compact") = false,

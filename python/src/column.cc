@@ -76,57 +76,51 @@ Column::Column(py::handle values) {
       case 'S':
         kind_ = CellKind::bytes;
         width_ = static_cast<std::size_t>(dtype.itemsize());
-        return;
+        break;
       case 'U':
         if (!dtype.attr("isnative").cast<bool>()) throw py::value_error("a U array must be in the native byte order");
         kind_ = CellKind::ucs4;
         width_ = static_cast<std::size_t>(dtype.itemsize()) / 4;
-        return;
-      case 'O': gather(base_, stride_); return;
+        break;
+      case 'O': kind_ = CellKind::objects; break;
       default:
         throw py::type_error("values of dtype " + dtype.attr("name").cast<std::string>() +
                              " are not str or bytes (read the column as text, e.g. pandas.read_csv(..., dtype=str))");
     }
+    sizeBlocks();
+    return;
   }
   PyObject* fast = PySequence_Fast(values.ptr(), "values must be a sequence of str or bytes");
   if (fast == nullptr) throw py::error_already_set();
   keep_ = py::reinterpret_steal<py::object>(fast);
   size_ = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(fast));
-  gather(reinterpret_cast<const char*>(PySequence_Fast_ITEMS(fast)), sizeof(PyObject*));
+  base_ = reinterpret_cast<const char*>(PySequence_Fast_ITEMS(fast));
+  stride_ = sizeof(PyObject*);
+  sizeBlocks();
 }
 
-void Column::gather(const char* items, py::ssize_t stride) {
-  views_.resize(size_);
-  missing_.assign(size_, 0);
-  std::string scratch;
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < size_; ++i) {
-    if (i % (16 * kCellsPerBlock) == 0 && i != 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-    PyObject* item = nullptr;
-    std::memcpy(&item, items + static_cast<py::ssize_t>(i) * stride, sizeof item);
-    if (item == nullptr) {  // an object array not yet filled
-      missing_[i] = 1;
-      continue;
+Cell Column::slowCell(std::size_t i, std::string_view& out, std::string& scratch) const {
+  PyObject* item = nullptr;
+  std::memcpy(&item, base_ + static_cast<py::ssize_t>(i) * stride_, sizeof item);
+  if (numberBytes(item, out, scratch)) return Cell::number;
+  if (isMissing(item)) return Cell::missing;
+  throwCellTypeError(i, item);
+}
+
+void Column::sizeBlocks() {
+  std::size_t cellBytes = kind_ == CellKind::ucs4 ? 4 * width_ : width_;
+  if (kind_ == CellKind::objects && size_ > 0) {
+    // The mean length of a few cells spread over the column.
+    constexpr std::size_t kSamples = 64;
+    std::size_t bytes = 0;
+    std::string scratch;
+    for (std::size_t s = 0; s < kSamples; ++s) {
+      std::string_view number;
+      if (cell(s * (size_ - 1) / (kSamples - 1), number, scratch) == Cell::number) bytes += number.size();
     }
-    if (numberBytes(item, views_[i], scratch)) {
-      bytes += views_[i].size();
-      if (!scratch.empty() && views_[i].data() == scratch.data()) {
-        owned_.push_back(std::move(scratch));
-        views_[i] = owned_.back();
-        scratch = std::string();
-      }
-      continue;
-    }
-    if (!isMissing(item)) throwCellTypeError(i, item);
-    missing_[i] = 1;
+    cellBytes = bytes / kSamples;
   }
-  width_ = size_ > 0 ? bytes / size_ : 0;
-}
-
-std::size_t Column::blockSize() const noexcept {
-  const std::size_t cellBytes = kind_ == CellKind::ucs4 ? 4 * width_ : width_;
-  if (cellBytes == 0) return kCellsPerBlock;
-  return std::clamp<std::size_t>(kBytesPerBlock / cellBytes, 1, kCellsPerBlock);
+  blockSize_ = cellBytes == 0 ? kCellsPerBlock : std::clamp<std::size_t>(kBytesPerBlock / cellBytes, 1, kCellsPerBlock);
 }
 
 std::string_view compacted(std::string_view number, std::string& scratch) {

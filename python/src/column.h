@@ -1,19 +1,23 @@
 // A column of numbers as the module reads it: a numpy array of fixed-width
 // `S` or `U` cells, read in its own memory without the GIL, or any other
-// sequence of str and bytes objects, whose bytes are gathered under the GIL
-// first. Cells are checked block by block on up to `jobs` threads; between
-// blocks the calling thread looks for a signal (Ctrl-C), so a long column
-// stops promptly with KeyboardInterrupt.
+// sequence of objects (a list, an object array), read while the calling
+// thread holds the GIL, so that no Python code runs and every object stays
+// as it is. Cells are checked block by block on up to `jobs` threads;
+// between blocks the calling thread runs Python's signal handlers, so that a
+// long column stops promptly with KeyboardInterrupt.
 #ifndef VERINUM_PYTHON_COLUMN_H_
 #define VERINUM_PYTHON_COLUMN_H_
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,59 +29,80 @@ namespace verinum::python {
 
 namespace py = pybind11;
 
-/// What a cell is.
+/// Where the cells are.
 enum class CellKind : std::uint8_t {
-  views,  ///< Gathered from Python objects; the GIL stays held.
-  bytes,  ///< numpy `S` cells.
-  ucs4,   ///< numpy `U` cells.
+  objects,  ///< Python objects; the GIL stays held.
+  bytes,    ///< numpy `S` cells.
+  ucs4,     ///< numpy `U` cells.
 };
 
-/// The cells of one column, ready to be read on any thread.
+/// What reading a cell found.
+enum class Cell : std::uint8_t {
+  number,   ///< Its bytes.
+  missing,  ///< None or NaN.
+  later,    ///< An object only the thread holding the GIL may read (see Column::slowCell).
+};
+
+/// The cells of one column, to be read on any thread.
 class Column {
  public:
-  /// Reads `values`; raises TypeError for a cell that is neither str, bytes
-  /// nor missing (naming its position) and for something that is no sequence.
+  /// Takes `values`: a one-dimensional numpy array of dtype S, U or object,
+  /// or any other sequence (TypeError for something that is none).
   explicit Column(py::handle values);
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
-
   [[nodiscard]] CellKind kind() const noexcept { return kind_; }
 
-  /// Cell `i`: false when it is missing; otherwise its bytes, which may live
-  /// in `scratch`.
-  bool cell(std::size_t i, std::string_view& out, std::string& scratch) const {
+  /// Cell `i`, its bytes in `out` (they may live in `scratch`). Any thread.
+  Cell cell(std::size_t i, std::string_view& out, std::string& scratch) const {
+    const char* at = base_ + static_cast<py::ssize_t>(i) * stride_;
     switch (kind_) {
-      case CellKind::views:
-        if (missing_[i] != 0) return false;
-        out = views_[i];
-        return true;
+      case CellKind::objects: return objectCell(at, out);
       case CellKind::bytes: {
-        const char* at = base_ + static_cast<py::ssize_t>(i) * stride_;
         std::size_t n = width_;
         while (n > 0 && at[n - 1] == '\0') --n;  // numpy's padding
         out = {at, n};
-        return true;
+        return Cell::number;
       }
-      case CellKind::ucs4: out = ucs4Bytes(base_ + static_cast<py::ssize_t>(i) * stride_, width_, scratch); return true;
+      case CellKind::ucs4: out = ucs4Bytes(at, width_, scratch); return Cell::number;
     }
-    return false;
+    return Cell::later;
   }
 
-  /// Cells per block: fewer where cells are wide, so that a block stays short.
-  [[nodiscard]] std::size_t blockSize() const noexcept;
+  /// A cell cell() left for later, on the thread holding the GIL: a str that
+  /// is not ASCII, or a missing value as pandas.isna sees it; TypeError naming
+  /// the position for anything else.
+  Cell slowCell(std::size_t i, std::string_view& out, std::string& scratch) const;
+
+  /// Cells per block: fewer where cells are long, so that a block stays short.
+  [[nodiscard]] std::size_t blockSize() const noexcept { return blockSize_; }
 
  private:
-  void gather(const char* items, py::ssize_t stride);
+  // Bytes and ASCII str straight from the object; None and float NaN.
+  static Cell objectCell(const char* at, std::string_view& out) {
+    PyObject* item = nullptr;
+    std::memcpy(&item, at, sizeof item);
+    if (item == nullptr || item == Py_None) return Cell::missing;
+    if (PyBytes_Check(item)) {
+      out = {PyBytes_AS_STRING(item), static_cast<std::size_t>(PyBytes_GET_SIZE(item))};
+      return Cell::number;
+    }
+    if (PyUnicode_Check(item) && PyUnicode_IS_COMPACT_ASCII(item)) {
+      out = {static_cast<const char*>(PyUnicode_DATA(item)), static_cast<std::size_t>(PyUnicode_GET_LENGTH(item))};
+      return Cell::number;
+    }
+    if (PyFloat_CheckExact(item) && std::isnan(PyFloat_AS_DOUBLE(item))) return Cell::missing;
+    return Cell::later;
+  }
+  void sizeBlocks();
 
-  CellKind kind_ = CellKind::views;
+  CellKind kind_ = CellKind::objects;
   std::size_t size_ = 0;
   py::object keep_;  // the array or the sequence whose memory the cells are in
   const char* base_ = nullptr;
   py::ssize_t stride_ = 0;
-  std::size_t width_ = 0;  // bytes per S cell, code points per U cell, mean bytes of gathered cells
-  std::vector<std::string_view> views_;
-  std::vector<std::uint8_t> missing_;
-  std::deque<std::string> owned_;  // bytes of str objects that are not UTF-8
+  std::size_t width_ = 0;  // bytes of an S cell, code points of a U cell
+  std::size_t blockSize_ = 1;
 };
 
 /// Runs `body(begin, end)` over [0, n) in blocks of `block`, on up to
@@ -94,26 +119,47 @@ std::string_view compacted(std::string_view number, std::string& scratch);
 
 /// Calls `visit(i, number)` for each cell of `column` that is there and
 /// `missing(i)` for each that is not, numbers compacted first when `compact`
-/// is set, from up to `jobs` threads. Called with the GIL held, which is
-/// released for numpy `S` and `U` cells. False when a signal handler raised.
+/// is set, from up to `jobs` threads; cells only the GIL's holder may read
+/// come last, on the calling thread, in order. Called with the GIL held,
+/// which is released for numpy `S` and `U` cells. False when a signal
+/// handler raised; TypeError for a cell that is no number.
 template <class Visit, class Missing>
 bool forEachCell(const Column& column, unsigned jobs, bool compact, Visit visit, Missing missing) {
+  std::mutex laterMutex;
+  std::vector<std::size_t> later;
   const auto body = [&](std::size_t begin, std::size_t end) {
     std::string scratch;
     std::string compactScratch;
     std::string_view number;
+    std::vector<std::size_t> mine;
     for (std::size_t i = begin; i < end; ++i) {
-      if (!column.cell(i, number, scratch)) {
-        missing(i);
-        continue;
+      switch (column.cell(i, number, scratch)) {
+        case Cell::number: visit(i, compact ? compacted(number, compactScratch) : number); break;
+        case Cell::missing: missing(i); break;
+        case Cell::later: mine.push_back(i); break;
       }
+    }
+    if (mine.empty()) return;
+    const std::lock_guard<std::mutex> lock(laterMutex);
+    later.insert(later.end(), mine.begin(), mine.end());
+  };
+  if (column.kind() != CellKind::objects) {
+    const py::gil_scoped_release release;
+    return forBlocks(column.size(), column.blockSize(), jobs, false, body);
+  }
+  if (!forBlocks(column.size(), column.blockSize(), jobs, true, body)) return false;
+  std::sort(later.begin(), later.end());
+  std::string scratch;
+  std::string compactScratch;
+  std::string_view number;
+  for (const std::size_t i : later) {
+    if (column.slowCell(i, number, scratch) == Cell::missing) {
+      missing(i);
+    } else {
       visit(i, compact ? compacted(number, compactScratch) : number);
     }
-  };
-  const bool gilHeld = column.kind() == CellKind::views;
-  if (gilHeld) return forBlocks(column.size(), column.blockSize(), jobs, true, body);
-  const py::gil_scoped_release release;
-  return forBlocks(column.size(), column.blockSize(), jobs, false, body);
+  }
+  return true;
 }
 
 }  // namespace verinum::python

@@ -43,8 +43,9 @@ bool isMissing(PyObject* item) {
   const std::string kind = py::str(py::handle(reinterpret_cast<PyObject*>(Py_TYPE(item))).attr("__qualname__"));
   std::string message = "values[" + std::to_string(position) + "] is " + kind + ", not str or bytes";
   if (PyLong_Check(item) || PyFloat_Check(item)) {
-    message += " (read the column as text, e.g. pandas.read_csv(..., dtype=str): as a number 00012345678905 loses its "
-               "leading zeros)";
+    message +=
+        " (read the column as text, e.g. pandas.read_csv(..., dtype=str): as a number 00012345678905 loses its "
+        "leading zeros)";
   }
   const py::object error = py::reinterpret_borrow<py::object>(PyExc_TypeError)(message);
   error.attr("position") = position;
@@ -64,8 +65,7 @@ Column::Column(py::handle values) {
   if (py::isinstance<py::array>(values)) {
     const auto array = py::reinterpret_borrow<py::array>(values);
     if (array.ndim() != 1) {
-      throw py::value_error("values must be one-dimensional, not of " + std::to_string(array.ndim()) +
-                            " dimensions");
+      throw py::value_error("values must be one-dimensional, not of " + std::to_string(array.ndim()) + " dimensions");
     }
     keep_ = array;
     size_ = static_cast<std::size_t>(array.shape(0));

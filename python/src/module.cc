@@ -317,8 +317,7 @@ type allows there; None otherwise, and for type "detect".
 >>> verinum.expected("97800706354", "isbn13") is None
 True
 )");
-  m.def("convert", &vp::convertOne, arg("number"), arg("type"), arg("to"), pybind11::kw_only(),
-        arg("compact") = false,
+  m.def("convert", &vp::convertOne, arg("number"), arg("type"), arg("to"), pybind11::kw_only(), arg("compact") = false,
         R"(convert(number, type, to, *, compact=False) -> str | None
 
 `number`, valid as a `type`, written as a `to` (both batch keywords), as

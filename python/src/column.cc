@@ -4,9 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -53,9 +55,25 @@ bool isMissing(PyObject* item) {
   throw py::error_already_set();
 }
 
-bool signalRaised(bool gilHeld) {
-  if (gilHeld) return PyErr_CheckSignals() != 0;
+// Whether Ctrl-C came, with the GIL held and other threads reading the
+// column's objects: no Python code may run then, as it could let another
+// thread change them, so the flag is only looked at (and cleared).
+bool interruptCame() { return PyOS_InterruptOccurred() != 0; }
+
+// Whether a signal handler raised: runs the handlers, taking the GIL.
+bool signalHandlerRaised() {
   const py::gil_scoped_acquire acquire;
+  return PyErr_CheckSignals() != 0;
+}
+
+// Runs the handler of a Ctrl-C interruptCame() cleared, now that the other
+// threads have stopped; true when it raised.
+bool interruptHandlerRaised() {
+#if PY_VERSION_HEX >= 0x030A0000
+  PyErr_SetInterruptEx(SIGINT);
+#else
+  PyErr_SetInterrupt();
+#endif
   return PyErr_CheckSignals() != 0;
 }
 
@@ -99,9 +117,20 @@ Column::Column(py::handle values) {
   sizeBlocks();
 }
 
-Cell Column::slowCell(std::size_t i, std::string_view& out, std::string& scratch) const {
+Cell Column::slowCell(std::size_t i, std::string_view& out, std::string& scratch, py::object& hold) const {
+  // pandas.isna and the error's message run Python code, during which
+  // another thread may change a list: each cell is read anew and held.
+  const char* items = base_;
+  if (!py::isinstance<py::array>(keep_)) {
+    if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(keep_.ptr())) != size_) {
+      throw std::runtime_error("the column changed while it was checked");
+    }
+    items = reinterpret_cast<const char*>(PySequence_Fast_ITEMS(keep_.ptr()));
+  }
   PyObject* item = nullptr;
-  std::memcpy(&item, base_ + static_cast<py::ssize_t>(i) * stride_, sizeof item);
+  std::memcpy(&item, items + static_cast<py::ssize_t>(i) * stride_, sizeof item);
+  if (item == nullptr) return Cell::missing;
+  hold = py::reinterpret_borrow<py::object>(item);
   if (numberBytes(item, out, scratch)) return Cell::number;
   if (isMissing(item)) return Cell::missing;
   throwCellTypeError(i, item);
@@ -139,6 +168,8 @@ bool forBlocks(std::size_t n, std::size_t block, unsigned threads, bool gilHeld,
   std::atomic<bool> stop{false};
   std::mutex failureMutex;
   std::exception_ptr failure;
+  // Runs blocks until none is left or `stop`; the calling thread (`caller`)
+  // also looks for signals, and says false when one stopped the round.
   const auto runBlocks = [&](bool caller) {
     auto lastLook = std::chrono::steady_clock::now();
     try {
@@ -150,7 +181,7 @@ bool forBlocks(std::size_t n, std::size_t block, unsigned threads, bool gilHeld,
         const auto now = std::chrono::steady_clock::now();
         if (now - lastLook < kSignalInterval) continue;
         lastLook = now;
-        if (signalRaised(gilHeld)) {
+        if (gilHeld ? interruptCame() : signalHandlerRaised()) {
           stop = true;
           return false;
         }
@@ -162,20 +193,25 @@ bool forBlocks(std::size_t n, std::size_t block, unsigned threads, bool gilHeld,
     }
     return true;
   };
-  std::vector<std::thread> workers;
   // Eight blocks a thread at least: a thread costs more than a few cells.
   const std::size_t wanted = std::min<std::size_t>(threads, std::max<std::size_t>(1, blocks / 8));
-  for (std::size_t t = 1; t < wanted; ++t) {
-    try {
-      workers.emplace_back([&runBlocks] { runBlocks(false); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those there do the work
+  for (;;) {  // rounds: a Ctrl-C whose handler does not raise lets the work go on
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < wanted; ++t) {
+      try {
+        workers.emplace_back([&runBlocks] { runBlocks(false); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there do the work
+      }
     }
+    const bool finished = runBlocks(true);
+    for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+    if (finished) return true;
+    if (!gilHeld || interruptHandlerRaised()) return false;
+    stop = false;
+    if (next.load() > blocks) next = blocks;
   }
-  const bool finished = runBlocks(true);
-  for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
-  return finished;
 }
 
 }  // namespace verinum::python

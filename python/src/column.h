@@ -69,10 +69,11 @@ class Column {
     return Cell::later;
   }
 
-  /// A cell cell() left for later, on the thread holding the GIL: a str that
-  /// is not ASCII, or a missing value as pandas.isna sees it; TypeError naming
-  /// the position for anything else.
-  Cell slowCell(std::size_t i, std::string_view& out, std::string& scratch) const;
+  /// A cell cell() left for later, on the thread holding the GIL and no
+  /// other reading the column: a str that is not ASCII, or a missing value as
+  /// pandas.isna sees it; TypeError naming the position for anything else.
+  /// `hold` keeps the cell's object alive while its bytes are used.
+  Cell slowCell(std::size_t i, std::string_view& out, std::string& scratch, py::object& hold) const;
 
   /// Cells per block: fewer where cells are long, so that a block stays short.
   [[nodiscard]] std::size_t blockSize() const noexcept { return blockSize_; }
@@ -152,8 +153,11 @@ bool forEachCell(const Column& column, unsigned jobs, bool compact, Visit visit,
   std::string scratch;
   std::string compactScratch;
   std::string_view number;
-  for (const std::size_t i : later) {
-    if (column.slowCell(i, number, scratch) == Cell::missing) {
+  py::object hold;
+  for (std::size_t k = 0; k < later.size(); ++k) {
+    const std::size_t i = later[k];
+    if (k % 65536 == 65535 && PyErr_CheckSignals() != 0) return false;
+    if (column.slowCell(i, number, scratch, hold) == Cell::missing) {
       missing(i);
     } else {
       visit(i, compact ? compacted(number, compactScratch) : number);

@@ -219,6 +219,7 @@ py::array convertColumn(py::handle values, py::handle type, py::handle to, bool 
       [](std::size_t) {}));
   py::array out = objectArray(column.size());
   for (std::size_t i = 0; i < converted.size(); ++i) {
+    if (i % 65536 == 65535 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     if (converted[i]) put(out, i, py::str(*converted[i]));
   }
   return out;

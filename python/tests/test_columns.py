@@ -115,6 +115,44 @@ def test_missing_cells_are_missing_not_errors(missing):
     assert verinum.is_valid_many(s, "isbn13").tolist() == [True, pd.NA, False]
 
 
+def test_masked_cells_are_missing():
+    cells = np.ma.array(["9780070635463", "9780070635463", "1"], mask=[False, True, False])
+    assert verinum.check_many(cells, "isbn13").tolist() == ["valid", None, "invalid_length"]
+
+
+def test_a_list_changed_by_another_thread_is_no_crash():
+    """pandas.isna, which the module calls for cells such as pd.NA, runs
+    Python code; another thread may then change the list being checked."""
+    import sys
+    import threading
+    cells = [pd.NA] * 100_000 + ["9780070635463"]
+    stop = threading.Event()
+
+    def change():
+        while not stop.is_set():
+            cells.append("1")
+            del cells[-1:]
+            cells.append("1")
+            cells.pop()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    thread = threading.Thread(target=change)
+    thread.start()
+    try:
+        for _ in range(3):
+            try:
+                got = verinum.check_many(cells, "isbn13")
+            except RuntimeError as error:
+                assert "changed" in str(error)
+            else:
+                assert got[-1] == "valid" and got[0] is None
+    finally:
+        stop.set()
+        thread.join()
+        sys.setswitchinterval(interval)
+
+
 def test_a_column_pandas_read_as_empty_floats_is_all_missing():
     s = pd.Series([np.nan, np.nan])  # what read_csv gives for an empty column
     assert verinum.check_many(s, "ean").isna().all()

@@ -111,6 +111,10 @@ def _column(values):
     if isinstance(values, (str, bytes)):
         raise TypeError("values must be a sequence of numbers, not one " + type(values).__name__ +
                         " (use check() for one number)")
+    if isinstance(values, _np.ma.MaskedArray):
+        cells = _np.ma.getdata(values).astype(object)
+        cells[_np.ma.getmaskarray(values)] = None  # a masked cell is missing
+        values = cells
     if isinstance(values, _np.ndarray):
         if values.dtype.kind == "U" and not values.dtype.isnative:
             values = values.astype(values.dtype.newbyteorder("="))

@@ -1,0 +1,261 @@
+// The PostgreSQL extension: Verinum's checks as SQL functions.
+//
+// Every SQL function is a C function whose locals are trivially destructible,
+// so that an error raised in it (a longjmp) skips no C++ destructor. The only
+// engine call that allocates, convert(), runs in convertedText(), which
+// catches every exception and returns before anything is reported. Nothing is
+// kept between calls but, for each call site, what its type arguments name
+// (in fn_extra, freed with the query).
+// The module is built with hidden visibility: what the server calls is marked.
+#define PGDLLEXPORT __attribute__((visibility("default")))
+extern "C" {
+#include "postgres.h"
+// postgres.h first, then the rest
+#include "catalog/pg_type.h"
+#include "fmgr.h"
+#include "miscadmin.h"
+#include "utils/memutils.h"
+#include "nodes/primnodes.h"
+#include "nodes/supportnodes.h"
+#include "utils/array.h"
+#include "utils/builtins.h"
+#include "utils/lsyscache.h"
+}
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "verinum/names.h"
+#include "verinum/verinum.h"
+
+namespace {
+
+using verinum::Type;
+
+/// What a call site's type argument names: a type, nothing known, or not yet
+/// looked at.
+enum class TypeArgument : unsigned char { unread, known, unknown };
+
+/// Per call site, for each type argument: whether it is a constant written in
+/// the query, and, for a constant, the type it names once read. A parameter
+/// (of a prepared statement, or a PL/pgSQL variable) can change from one call
+/// to the next, so it is read as a value from a row is.
+struct CallSite {
+  bool constant[2];
+  TypeArgument state[2];
+  Type type[2];
+};
+
+std::string_view bytesOf(const varlena* value) noexcept {
+  return {VARDATA_ANY(value), VARSIZE_ANY_EXHDR(value)};
+}
+
+/// Whether argument `argument` of the call is a constant of the query.
+bool constantArgument(const FmgrInfo* flinfo, int argument) {
+  const Node* call = flinfo->fn_expr;
+  if (call == nullptr || !IsA(call, FuncExpr)) return false;
+  const List* arguments = reinterpret_cast<const FuncExpr*>(call)->args;
+  return argument < list_length(arguments) && IsA(list_nth(arguments, argument), Const);
+}
+
+/// The call site's record, made on its first call.
+CallSite* callSite(FunctionCallInfo fcinfo, const int (&typeArguments)[2], int count) {
+  auto* site = static_cast<CallSite*>(fcinfo->flinfo->fn_extra);
+  if (site == nullptr) {
+    site = static_cast<CallSite*>(MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(CallSite)));
+    for (int i = 0; i < count; ++i) site->constant[i] = constantArgument(fcinfo->flinfo, typeArguments[i]);
+    fcinfo->flinfo->fn_extra = site;
+  }
+  return site;
+}
+
+/// Raises the error of an unknown type keyword given as a constant.
+[[noreturn]] void unknownTypeError(std::string_view keyword) {
+  StringInfoData known;
+  initStringInfo(&known);
+  for (const verinum::TypeName& row : verinum::kTypeNames) {
+    if (known.len > 0) appendStringInfoString(&known, ", ");
+    appendBinaryStringInfo(&known, row.keyword.data(), static_cast<int>(row.keyword.size()));
+  }
+  ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                  errmsg("unknown number type \"%.*s\"", static_cast<int>(keyword.size()), keyword.data()),
+                  errdetail("The known types are: %s.", known.data)));
+  pg_unreachable();
+}
+
+/// The type named by the text argument `argument`, the `slot`th type argument
+/// of the call site; nothing for an unknown keyword taken from a row. An
+/// unknown keyword that is a constant of the query is an error.
+std::optional<Type> typeArgument(FunctionCallInfo fcinfo, CallSite* site, int slot, int argument) {
+  if (site->constant[slot] && site->state[slot] != TypeArgument::unread) {
+    if (site->state[slot] == TypeArgument::known) return site->type[slot];
+    return std::nullopt;
+  }
+  const text* word = PG_GETARG_TEXT_PP(argument);
+  const std::string_view keyword = bytesOf(word);
+  const std::optional<Type> type = verinum::parseType(keyword);
+  if (site->constant[slot]) {
+    if (!type) unknownTypeError(keyword);
+    site->state[slot] = TypeArgument::known;
+    site->type[slot] = *type;
+  }
+  return type;
+}
+
+/// `number`'s form as `to`, as a text palloc'ed without raising an error;
+/// nothing where there is no such form. `failed` is set when memory ran out.
+text* convertedText(Type from, std::string_view number, Type to, bool& failed) noexcept {
+  failed = false;
+  try {
+    const std::optional<std::string> converted = verinum::convert(from, number, to);
+    if (!converted) return nullptr;
+    const std::size_t size = VARHDRSZ + converted->size();
+    if (size > MaxAllocSize) {
+      failed = true;
+      return nullptr;
+    }
+    auto* out = static_cast<text*>(palloc_extended(size, MCXT_ALLOC_NO_OOM));
+    if (out == nullptr) {
+      failed = true;
+      return nullptr;
+    }
+    SET_VARSIZE(out, size);
+    std::memcpy(VARDATA(out), converted->data(), converted->size());
+    return out;
+  } catch (...) {
+    failed = true;
+    return nullptr;
+  }
+}
+
+text* wordText(std::string_view word) { return cstring_to_text_with_len(word.data(), static_cast<int>(word.size())); }
+
+constexpr int kTypeSecond[2] = {1, 0};
+constexpr int kTypesSecondAndThird[2] = {1, 2};
+
+// The bodies, shared by the text and the bytea functions.
+
+Datum checkWord(FunctionCallInfo fcinfo) {
+  CallSite* site = callSite(fcinfo, kTypeSecond, 1);
+  const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
+  if (!type) PG_RETURN_TEXT_P(wordText(verinum::kUnknownTypeWord));
+  varlena* number = PG_GETARG_VARLENA_PP(0);
+  CHECK_FOR_INTERRUPTS();
+  const verinum::Verdict verdict = verinum::check(*type, bytesOf(number)).verdict;
+  PG_FREE_IF_COPY(number, 0);
+  PG_RETURN_TEXT_P(wordText(verinum::name(verdict)));
+}
+
+Datum isValid(FunctionCallInfo fcinfo) {
+  CallSite* site = callSite(fcinfo, kTypeSecond, 1);
+  const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
+  if (!type) PG_RETURN_NULL();
+  varlena* number = PG_GETARG_VARLENA_PP(0);
+  CHECK_FOR_INTERRUPTS();
+  const bool valid = verinum::check(*type, bytesOf(number)).verdict == verinum::Verdict::valid;
+  PG_FREE_IF_COPY(number, 0);
+  PG_RETURN_BOOL(valid);
+}
+
+Datum expectedCharacter(FunctionCallInfo fcinfo) {
+  CallSite* site = callSite(fcinfo, kTypeSecond, 1);
+  const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
+  if (!type) PG_RETURN_NULL();
+  varlena* number = PG_GETARG_VARLENA_PP(0);
+  CHECK_FOR_INTERRUPTS();
+  const std::optional<char> character = verinum::expected(*type, bytesOf(number));
+  PG_FREE_IF_COPY(number, 0);
+  if (!character) PG_RETURN_NULL();
+  PG_RETURN_TEXT_P(cstring_to_text_with_len(&*character, 1));
+}
+
+Datum convertedForm(FunctionCallInfo fcinfo) {
+  CallSite* site = callSite(fcinfo, kTypesSecondAndThird, 2);
+  const std::optional<Type> from = typeArgument(fcinfo, site, 0, 1);
+  const std::optional<Type> to = typeArgument(fcinfo, site, 1, 2);
+  if (!from || !to) PG_RETURN_NULL();
+  varlena* number = PG_GETARG_VARLENA_PP(0);
+  CHECK_FOR_INTERRUPTS();
+  bool failed = false;
+  text* converted = convertedText(*from, bytesOf(number), *to, failed);
+  if (failed) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory converting a number")));
+  PG_FREE_IF_COPY(number, 0);
+  if (converted == nullptr) PG_RETURN_NULL();
+  PG_RETURN_TEXT_P(converted);
+}
+
+Datum detectedTypes(FunctionCallInfo fcinfo) {
+  varlena* number = PG_GETARG_VARLENA_PP(0);
+  CHECK_FOR_INTERRUPTS();
+  const verinum::TypeSet found = verinum::detect(bytesOf(number));
+  PG_FREE_IF_COPY(number, 0);
+  Datum words[verinum::kTypeCount];
+  int count = 0;
+  for (const Type type : found) words[count++] = PointerGetDatum(wordText(verinum::name(type)));
+  if (count == 0) PG_RETURN_ARRAYTYPE_P(construct_empty_array(TEXTOID));
+  PG_RETURN_ARRAYTYPE_P(construct_array(words, count, TEXTOID, -1, false, TYPALIGN_INT));
+}
+
+/// Raises the error of an unknown keyword in argument `argument` of a call
+/// being planned, when that argument is a constant.
+void checkConstantType(const List* arguments, int argument) {
+  if (list_length(arguments) <= argument) return;
+  const Node* node = static_cast<const Node*>(list_nth(arguments, argument));
+  if (!IsA(node, Const)) return;
+  const Const* constant = reinterpret_cast<const Const*>(node);
+  if (constant->constisnull || constant->consttype != TEXTOID) return;
+  const text* word = DatumGetTextPP(constant->constvalue);
+  const std::string_view keyword = bytesOf(word);
+  if (!verinum::parseType(keyword)) unknownTypeError(keyword);
+}
+
+}  // namespace
+
+extern "C" {
+
+PG_MODULE_MAGIC;
+
+// PostgreSQL 15 marks only the info function of each; the function is marked here.
+#define VERINUM_FUNCTION(name) \
+  PG_FUNCTION_INFO_V1(name);   \
+  extern PGDLLEXPORT Datum name(PG_FUNCTION_ARGS)
+
+VERINUM_FUNCTION(verinum_check_text);
+VERINUM_FUNCTION(verinum_check_bytea);
+VERINUM_FUNCTION(verinum_is_valid_text);
+VERINUM_FUNCTION(verinum_is_valid_bytea);
+VERINUM_FUNCTION(verinum_expected_text);
+VERINUM_FUNCTION(verinum_expected_bytea);
+VERINUM_FUNCTION(verinum_convert_text);
+VERINUM_FUNCTION(verinum_convert_bytea);
+VERINUM_FUNCTION(verinum_detect_text);
+VERINUM_FUNCTION(verinum_detect_bytea);
+VERINUM_FUNCTION(verinum_type_support);
+
+Datum verinum_check_text(PG_FUNCTION_ARGS) { return checkWord(fcinfo); }
+Datum verinum_check_bytea(PG_FUNCTION_ARGS) { return checkWord(fcinfo); }
+Datum verinum_is_valid_text(PG_FUNCTION_ARGS) { return isValid(fcinfo); }
+Datum verinum_is_valid_bytea(PG_FUNCTION_ARGS) { return isValid(fcinfo); }
+Datum verinum_expected_text(PG_FUNCTION_ARGS) { return expectedCharacter(fcinfo); }
+Datum verinum_expected_bytea(PG_FUNCTION_ARGS) { return expectedCharacter(fcinfo); }
+Datum verinum_convert_text(PG_FUNCTION_ARGS) { return convertedForm(fcinfo); }
+Datum verinum_convert_bytea(PG_FUNCTION_ARGS) { return convertedForm(fcinfo); }
+Datum verinum_detect_text(PG_FUNCTION_ARGS) { return detectedTypes(fcinfo); }
+Datum verinum_detect_bytea(PG_FUNCTION_ARGS) { return detectedTypes(fcinfo); }
+
+/// The planner's support function of the functions that take type keywords:
+/// a keyword that is a constant of the query and names no type is an error
+/// when the query is planned, whether or not a row is ever read.
+Datum verinum_type_support(PG_FUNCTION_ARGS) {
+  Node* request = reinterpret_cast<Node*>(PG_GETARG_POINTER(0));
+  if (IsA(request, SupportRequestSimplify)) {
+    const FuncExpr* call = reinterpret_cast<SupportRequestSimplify*>(request)->fcall;
+    for (int argument = 1; argument < list_length(call->args); ++argument) checkConstantType(call->args, argument);
+  }
+  PG_RETURN_POINTER(nullptr);
+}
+
+}  // extern "C"

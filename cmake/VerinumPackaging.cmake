@@ -55,4 +55,18 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VERINUM_LIB_PACKAGE} (= ${VERINUM_DEB_VERSION})")
 endif()
 
+# The PostgreSQL extension (postgresql/), where it is built.
+if(VERINUM_PG_PACKAGE)
+  list(APPEND CPACK_COMPONENTS_ALL postgresql)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_NAME ${VERINUM_PG_PACKAGE})
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_SECTION database)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS "postgresql-${VERINUM_PG_MAJOR}")
+  set(CPACK_COMPONENT_POSTGRESQL_DESCRIPTION "check digits of identification numbers in PostgreSQL ${VERINUM_PG_MAJOR}
+The verinum extension checks ISBN, ISSN, ISMN, EAN/UPC/GTIN, SSCC, IMEI,
+bank card (Luhn), ABA routing and USPS money order numbers by their check
+digit in SQL, works out the expected check character, converts numbers
+between types and detects their types. Bad numbers give verdicts, not
+errors, so CHECK constraints, domains and audits of whole tables work.")
+endif()
+
 include(CPack)

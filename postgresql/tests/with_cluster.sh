@@ -3,6 +3,7 @@
 # extension from the build's stage folder (the server's extension_destdir
 # setting), and removes the cluster afterwards, whatever the command did.
 #   with_cluster.sh PG_BINDIR STAGE_DIR COMMAND [ARG...]
+# A STAGE_DIR of "-" stages nothing: the server loads what is installed.
 # The cluster lives in a new temporary folder: initdb there (as the postgres
 # system user when run as root, as initdb refuses root; the user is created
 # when missing), no TCP socket, only a Unix socket in that folder, trust for
@@ -12,7 +13,8 @@
 # Where the extension cannot be loaded into the server (a build with
 # sanitizers), the run is skipped with status 77 and the reason.
 set -uo pipefail
-bindir=$1 stage=$(realpath "$2")
+bindir=$1 stage=$2
+[[ $stage == - ]] || stage=$(realpath "$stage")
 shift 2
 if [[ -n ${VERINUM_SANITIZED:-} ]]; then
   echo "skipped: a module built with AddressSanitizer cannot be loaded into the server, whose program is not"
@@ -50,7 +52,7 @@ trap 'exit 143' TERM
 
 # The server reads the stage as its own user: a stage it cannot reach (a build
 # in a private home folder) is copied into the scratch folder.
-if ((${#run_as[@]})) && ! "${run_as[@]}" test -r "$(find "$stage" -name verinum.control -print -quit)"; then
+if [[ $stage != - ]] && ((${#run_as[@]})) && ! "${run_as[@]}" test -r "$(find "$stage" -name verinum.control -print -quit)"; then
   cp -R "$stage" "$scratch/stage" && chown -R postgres: "$scratch/stage"
   stage=$scratch/stage
 fi
@@ -64,7 +66,7 @@ quoted() { printf "'%s'" "${1//\'/\'\'}"; }
   echo "listen_addresses = ''"
   echo "unix_socket_directories = $(quoted "$scratch")"
   echo "port = $port"
-  echo "extension_destdir = $(quoted "$stage")"
+  [[ $stage == - ]] || echo "extension_destdir = $(quoted "$stage")"
   echo "fsync = off"
   echo "max_worker_processes = 8"
   echo "max_parallel_workers = 8"

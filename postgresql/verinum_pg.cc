@@ -14,12 +14,12 @@ extern "C" {
 #include "catalog/pg_type.h"
 #include "fmgr.h"
 #include "miscadmin.h"
-#include "utils/memutils.h"
 #include "nodes/primnodes.h"
 #include "nodes/supportnodes.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/lsyscache.h"
+#include "utils/memutils.h"
 }
 
 #include <cstddef>
@@ -49,9 +49,7 @@ struct CallSite {
   Type type[2];
 };
 
-std::string_view bytesOf(const varlena* value) noexcept {
-  return {VARDATA_ANY(value), VARSIZE_ANY_EXHDR(value)};
-}
+std::string_view bytesOf(const varlena* value) noexcept { return {VARDATA_ANY(value), VARSIZE_ANY_EXHDR(value)}; }
 
 /// Whether argument `argument` of the call is a constant of the query.
 bool constantArgument(const FmgrInfo* flinfo, int argument) {

@@ -22,8 +22,10 @@ extern "C" {
 #include "utils/memutils.h"
 }
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,6 +136,103 @@ text* wordText(std::string_view word) { return cstring_to_text_with_len(word.dat
 constexpr int kTypeSecond[2] = {1, 0};
 constexpr int kTypesSecondAndThird[2] = {1, 2};
 
+// --- long numbers
+// A number of a type without fixed lengths (bank card) can be as long as a
+// value can be, a gigabyte, and one engine call over it would not see a
+// cancel or a statement timeout. Numbers longer than kPiece are checked a
+// piece at a time, with CHECK_FOR_INTERRUPTS between the pieces: the check
+// value of the characters before the check position is the engine's
+// checkDigit() of each piece, added up mod 10, the pieces cut from the right
+// at even lengths (so each starts its doubling at its last character, as the
+// whole does). The verdict and expected character are then the engine's for
+// a stand-in of one or two digits that has the same check value, followed by
+// the same last character. Where a type's check values are not seen to add
+// up this way, or no stand-in is found, the engine checks the number whole.
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;  // even
+
+/// What a check gives a record: the verdict and the expected character.
+struct Answer {
+  verinum::Verdict verdict;
+  std::optional<char> expected;
+};
+
+bool anyLength(Type type) noexcept { return verinum::kTypeNames[static_cast<std::size_t>(type)].lengths[0] == 0; }
+
+/// The check value of `body` from the check values of its pieces of
+/// `piece` characters (even), cut from the right, with
+/// CHECK_FOR_INTERRUPTS between them when `interruptible`; nothing when a
+/// piece holds a character the type does not allow.
+std::optional<int> valueByPieces(Type type, std::string_view body, std::size_t piece, bool interruptible) {
+  int sum = 0;
+  for (std::size_t end = body.size(); end > 0;) {
+    const std::size_t begin = end > piece ? end - piece : 0;
+    if (interruptible) CHECK_FOR_INTERRUPTS();
+    const std::optional<int> value = verinum::checkDigit(type, body.substr(begin, end - begin));
+    if (!value || *value < 0 || *value > 9) return std::nullopt;
+    sum = (sum + (10 - *value) % 10) % 10;
+    end = begin;
+  }
+  return (10 - sum) % 10;
+}
+
+/// Whether the check values of `type` add up over pieces: the value of a
+/// sample body found whole and by pieces of several lengths.
+bool addsUpByPieces(Type type) noexcept {
+  constexpr std::string_view kSample = "79927398713141592653589793238462643383279502884197169399375105820974944";
+  const std::optional<int> whole = verinum::checkDigit(type, kSample);
+  if (!whole) return false;
+  for (const std::size_t piece : {std::size_t{2}, std::size_t{6}, std::size_t{16}}) {
+    if (valueByPieces(type, kSample, piece, false) != whole) return false;
+  }
+  return true;
+}
+
+/// A long number checked by pieces: its answer, and a stand-in of one or two
+/// digits with the same check value, followed by the number's last character.
+struct ByPieces {
+  Answer answer;
+  char standIn[3];
+  std::size_t standInSize;  // 0: a character not allowed before the check position
+};
+
+/// `number`, of a type without fixed lengths and longer than kPiece, checked
+/// by pieces; nothing where the engine must check it whole.
+std::optional<ByPieces> checkByPieces(Type type, std::string_view number) {
+  if (number.size() <= kPiece || !anyLength(type) || !addsUpByPieces(type)) return std::nullopt;
+  const std::optional<int> value = valueByPieces(type, number.substr(0, number.size() - 1), kPiece, true);
+  ByPieces found{{verinum::Verdict::invalid, std::nullopt}, {'0', '0', number.back()}, 0};
+  if (!value) return found;
+  for (int digits = 0; digits < 110; ++digits) {
+    // "0" to "9", then "00" to "99"
+    const std::size_t size = digits < 10 ? 1 : 2;
+    const int n = digits < 10 ? digits : digits - 10;
+    if (size == 1) {
+      found.standIn[0] = static_cast<char>('0' + n);
+    } else {
+      found.standIn[0] = static_cast<char>('0' + n / 10);
+      found.standIn[1] = static_cast<char>('0' + n % 10);
+    }
+    found.standIn[size] = number.back();
+    if (verinum::checkDigit(type, std::string_view(found.standIn, size)) != value) continue;
+    const std::string_view standIn(found.standIn, size + 1);
+    found.answer = Answer{verinum::check(type, standIn).verdict, verinum::expected(type, standIn)};
+    found.standInSize = size + 1;
+    return found;
+  }
+  return std::nullopt;
+}
+
+/// The verdict of `number` as a `type`, and with `withExpected` the expected
+/// character.
+Answer answer(Type type, std::string_view number, bool withExpected) {
+  const std::optional<ByPieces> byPieces = checkByPieces(type, number);
+  if (byPieces) return byPieces->answer;
+  CHECK_FOR_INTERRUPTS();
+  return Answer{verinum::check(type, number).verdict,
+                withExpected ? verinum::expected(type, number) : std::optional<char>{}};
+}
+
 // The bodies, shared by the text and the bytea functions.
 
 Datum checkWord(FunctionCallInfo fcinfo) {
@@ -141,8 +240,7 @@ Datum checkWord(FunctionCallInfo fcinfo) {
   const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
   if (!type) PG_RETURN_TEXT_P(wordText(verinum::kUnknownTypeWord));
   varlena* number = PG_GETARG_VARLENA_PP(0);
-  CHECK_FOR_INTERRUPTS();
-  const verinum::Verdict verdict = verinum::check(*type, bytesOf(number)).verdict;
+  const verinum::Verdict verdict = answer(*type, bytesOf(number), false).verdict;
   PG_FREE_IF_COPY(number, 0);
   PG_RETURN_TEXT_P(wordText(verinum::name(verdict)));
 }
@@ -152,8 +250,7 @@ Datum isValid(FunctionCallInfo fcinfo) {
   const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
   if (!type) PG_RETURN_NULL();
   varlena* number = PG_GETARG_VARLENA_PP(0);
-  CHECK_FOR_INTERRUPTS();
-  const bool valid = verinum::check(*type, bytesOf(number)).verdict == verinum::Verdict::valid;
+  const bool valid = answer(*type, bytesOf(number), false).verdict == verinum::Verdict::valid;
   PG_FREE_IF_COPY(number, 0);
   PG_RETURN_BOOL(valid);
 }
@@ -163,8 +260,7 @@ Datum expectedCharacter(FunctionCallInfo fcinfo) {
   const std::optional<Type> type = typeArgument(fcinfo, site, 0, 1);
   if (!type) PG_RETURN_NULL();
   varlena* number = PG_GETARG_VARLENA_PP(0);
-  CHECK_FOR_INTERRUPTS();
-  const std::optional<char> character = verinum::expected(*type, bytesOf(number));
+  const std::optional<char> character = answer(*type, bytesOf(number), true).expected;
   PG_FREE_IF_COPY(number, 0);
   if (!character) PG_RETURN_NULL();
   PG_RETURN_TEXT_P(cstring_to_text_with_len(&*character, 1));
@@ -176,9 +272,38 @@ Datum convertedForm(FunctionCallInfo fcinfo) {
   const std::optional<Type> to = typeArgument(fcinfo, site, 1, 2);
   if (!from || !to) PG_RETURN_NULL();
   varlena* number = PG_GETARG_VARLENA_PP(0);
-  CHECK_FOR_INTERRUPTS();
+  const std::string_view digits = bytesOf(number);
   bool failed = false;
-  text* converted = convertedText(*from, bytesOf(number), *to, failed);
+  text* converted = nullptr;
+  bool whole = true;
+  if (const std::optional<ByPieces> byPieces = checkByPieces(*from, digits)) {
+    // A long number: not valid, no form; or converted as its valid stand-in
+    // is: to its own type, the body kept and the stand-in's check character
+    // after it, copied a piece at a time.
+    if (byPieces->answer.verdict != verinum::Verdict::valid) PG_RETURN_NULL();
+    const std::size_t size = byPieces->standInSize;
+    const text* standIn = convertedText(*from, std::string_view(byPieces->standIn, size), *to, failed);
+    if (failed) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory converting a number")));
+    if (standIn == nullptr) PG_RETURN_NULL();
+    const std::string_view form = bytesOf(standIn);
+    if (*from == *to && form.size() == size &&
+        form.substr(0, size - 1) == std::string_view(byPieces->standIn, size - 1)) {
+      auto* out = static_cast<text*>(palloc(VARHDRSZ + digits.size()));
+      SET_VARSIZE(out, VARHDRSZ + digits.size());
+      char* copy = VARDATA(out);
+      for (std::size_t at = 0; at + 1 < digits.size(); at += kPiece) {
+        CHECK_FOR_INTERRUPTS();
+        std::memcpy(copy + at, digits.data() + at, std::min(kPiece, digits.size() - 1 - at));
+      }
+      copy[digits.size() - 1] = form.back();
+      converted = out;
+      whole = false;
+    }
+  }
+  if (whole) {
+    CHECK_FOR_INTERRUPTS();
+    converted = convertedText(*from, digits, *to, failed);
+  }
   if (failed) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory converting a number")));
   PG_FREE_IF_COPY(number, 0);
   if (converted == nullptr) PG_RETURN_NULL();
@@ -187,8 +312,16 @@ Datum convertedForm(FunctionCallInfo fcinfo) {
 
 Datum detectedTypes(FunctionCallInfo fcinfo) {
   varlena* number = PG_GETARG_VARLENA_PP(0);
-  CHECK_FOR_INTERRUPTS();
-  const verinum::TypeSet found = verinum::detect(bytesOf(number));
+  const std::string_view digits = bytesOf(number);
+  verinum::TypeSet found;
+  if (digits.size() > kPiece) {
+    for (const verinum::TypeName& row : verinum::kTypeNames) {
+      if (answer(row.type, digits, false).verdict == verinum::Verdict::valid) found.insert(row.type);
+    }
+  } else {
+    CHECK_FOR_INTERRUPTS();
+    found = verinum::detect(digits);
+  }
   PG_FREE_IF_COPY(number, 0);
   Datum words[verinum::kTypeCount];
   int count = 0;

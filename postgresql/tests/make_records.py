@@ -14,6 +14,9 @@ type) and detects their types (the keyword detect). Files, numbers in hex:
                the number can be a text: UTF-8 without NUL)
   convert.tsv  number, keyword, to, converted form (\\N: none)
   detect.tsv   number, text, keywords of the detected types as an array
+  long.tsv     numbers longer than the extension's piece (1 MiB), as
+               segments "HEX*COUNT HEX*COUNT ...", their keyword, verdict,
+               expected (\\N: empty), text, and the detected types
 Random choices use a fixed seed: the same files on every run."""
 import csv
 import io
@@ -21,6 +24,8 @@ import pathlib
 import random
 import subprocess
 import sys
+
+csv.field_size_limit(sys.maxsize)  # numbers of megabytes
 
 
 def run(verinum, lines, *args):
@@ -116,11 +121,77 @@ def main():
             for (k, number), form in zip(checked, converted):
                 f.write(f"{number.hex()}\t{k.decode()}\t{to}\t{tsv(form.decode() or None)}\n")
 
+    write_long(verinum, out, rng, keyword_of_label)
+
     with open(out / "detect.tsv", "w") as f:
         distinct = sorted({number for _, number in numbers})
         for number, row in zip(distinct, records(verinum, [n + b",detect" for n in distinct])):
             found = [keyword_of_label[label] for label in row[2].split(", ")] if row[2] else []
             f.write(f"{number.hex()}\t{is_text(number)}\t{{{','.join(found)}}}\n")
+
+
+PIECE = 1 << 20  # the length above which the extension checks by pieces
+
+
+def long_numbers(rng):
+    """Numbers over a piece long, as segments (bytes, count): digits of both
+    parities of length across one and two piece boundaries, the check
+    character right, wrong, a query, X; a character not allowed first, last
+    before the check position, at a piece boundary of the body, in the
+    middle, NUL, byte 255."""
+    unit = b"".join(rng.choice(b"0123456789").to_bytes(1, "big") for _ in range(64))
+    out = []
+    for size in [PIECE, PIECE + 1, PIECE + 2, 2 * PIECE + 1, 2 * PIECE + 2]:
+        body = size - 1
+        head = b"".join(rng.choice(b"0123456789").to_bytes(1, "big") for _ in range(body % 64))
+        digits = [(head, 1), (unit, body // 64)]
+        out.append(("body", digits))
+        if size in (PIECE + 1, 2 * PIECE + 2):
+            for bad in (b"a", b"\0", b"\xff", b" "):
+                for at in (0, body - 1, body - PIECE, body - PIECE - 1, body // 2):
+                    out.append(("bad", split_at(head, unit, body // 64, at, bad)))
+    return out
+
+
+def split_at(head, unit, count, at, bad):
+    """Segments of head + unit * count with the byte at `at` replaced by `bad`."""
+    if at < len(head):
+        return [(head[:at] + bad + head[at + 1:], 1), (unit, count)]
+    at -= len(head)
+    before, offset = divmod(at, len(unit))
+    return [(head, 1), (unit, before), (unit[:offset] + bad + unit[offset + 1:], 1), (unit, count - before - 1)]
+
+
+def expand(segments):
+    return b"".join(part * count for part, count in segments)
+
+
+def write_long(verinum, out, rng, keyword_of_label):
+    """long.tsv: bank card numbers (and a few of other types) over a piece long."""
+    cases = long_numbers(rng)
+    # The right check character of each body, from the tool.
+    bodies = [expand(segments) for kind, segments in cases]
+    probe = [body + b"0,bankcrd" for body in bodies]
+    expected = [row[4] for row in records(verinum, probe)]
+    numbers = []
+    for (kind, segments), check in zip(cases, expected):
+        if kind == "body" and check:
+            wrong = str((int(check) + 1 + rng.randrange(9)) % 10).encode()
+            for last in (check.encode(), wrong, b"*", b"X"):
+                numbers.append((segments + [(last, 1)], "bankcrd"))
+            numbers.append((segments + [(check.encode(), 1)], "isbn13"))
+            numbers.append((segments + [(check.encode(), 1)], "imei"))
+        else:
+            numbers.append((segments + [(b"0", 1)], "bankcrd"))
+    lines = [expand(segments) + b"," + keyword.encode() for segments, keyword in numbers]
+    rows = records(verinum, lines)
+    detected = records(verinum, [line.rpartition(b",")[0] + b",detect" for line in lines])
+    with open(out / "long.tsv", "w") as f:
+        for (segments, keyword), row, found in zip(numbers, rows, detected):
+            described = " ".join(f"{part.hex()}*{count}" for part, count in segments if count and part)
+            kinds = "{" + ",".join(keyword_of_label[label] for label in found[2].split(", ") if label) + "}"
+            text = is_text(expand(segments))
+            f.write(f"{described}\t{keyword}\t{row[3]}\t{tsv(row[4] or None)}\t{text}\t{kinds}\n")
 
 
 if __name__ == "__main__":

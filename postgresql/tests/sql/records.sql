@@ -40,3 +40,31 @@ SELECT hex, type, "to", converted, verinum_convert(number, type, "to")
 SELECT hex, types, verinum_detect(number) FROM detections
  WHERE verinum_detect(number) IS DISTINCT FROM types
     OR (is_text AND verinum_detect(convert_from(number, 'UTF8')) IS DISTINCT FROM types);
+
+-- Numbers over a megabyte, which the extension checks a piece at a time,
+-- against the tool's records of them.
+CREATE TABLE long_records (segments text, type text, verdict text, expected text, is_text boolean, types text[]);
+\copy long_records FROM PROGRAM 'cat "$VERINUM_RECORDS/long.tsv"'
+CREATE TABLE long_numbers AS
+  SELECT l.*, (SELECT decode(string_agg(repeat(split_part(s, '*', 1), split_part(s, '*', 2)::int), '' ORDER BY i), 'hex')
+                 FROM unnest(string_to_array(segments, ' ')) WITH ORDINALITY AS u(s, i)) AS number
+    FROM long_records AS l;
+SELECT type, verdict, min(length(number)) >= 1048576 AS a_megabyte_or_more, count(*) > 0 AS some
+  FROM long_numbers GROUP BY 1, 2 ORDER BY 1, 2;
+SELECT segments, type, verdict, expected FROM long_numbers
+ WHERE verinum_check(number, type) IS DISTINCT FROM verdict
+    OR verinum_expected(number, type) IS DISTINCT FROM expected
+    OR verinum_is_valid(number, type) IS DISTINCT FROM (verdict = 'valid')
+    OR verinum_detect(number) IS DISTINCT FROM types
+    OR (is_text AND (verinum_check(convert_from(number, 'UTF8'), type) IS DISTINCT FROM verdict
+                     OR verinum_expected(convert_from(number, 'UTF8'), type) IS DISTINCT FROM expected
+                     OR verinum_detect(convert_from(number, 'UTF8')) IS DISTINCT FROM types));
+-- A valid card converts to itself, and to nothing else; others to nothing.
+SELECT type, verdict, count(*) FROM long_numbers
+ WHERE type = 'bankcrd'
+   AND verinum_convert(number, type, type) IS NOT DISTINCT FROM CASE WHEN verdict = 'valid' THEN convert_from(number, 'UTF8') END
+   AND verinum_convert(number, type, 'ean') IS NULL
+   AND (NOT is_text OR verinum_convert(convert_from(number, 'UTF8'), type, type)
+                       IS NOT DISTINCT FROM CASE WHEN verdict = 'valid' THEN convert_from(number, 'UTF8') END)
+ GROUP BY 1, 2 ORDER BY 1, 2;
+SELECT type, verdict, count(*) FROM long_numbers WHERE type = 'bankcrd' GROUP BY 1, 2 ORDER BY 1, 2;

@@ -13,6 +13,7 @@ extern "C" {
 // postgres.h first, then the rest
 #include "catalog/pg_type.h"
 #include "fmgr.h"
+#include "mb/pg_wchar.h"
 #include "miscadmin.h"
 #include "nodes/primnodes.h"
 #include "nodes/supportnodes.h"
@@ -72,7 +73,8 @@ CallSite* callSite(FunctionCallInfo fcinfo, const int (&typeArguments)[2], int c
   return site;
 }
 
-/// Raises the error of an unknown type keyword given as a constant.
+/// Raises the error of an unknown type keyword given as a constant. The
+/// message shows at most its first 64 bytes (whole characters), however long.
 [[noreturn]] void unknownTypeError(std::string_view keyword) {
   StringInfoData known;
   initStringInfo(&known);
@@ -80,8 +82,10 @@ CallSite* callSite(FunctionCallInfo fcinfo, const int (&typeArguments)[2], int c
     if (known.len > 0) appendStringInfoString(&known, ", ");
     appendBinaryStringInfo(&known, row.keyword.data(), static_cast<int>(row.keyword.size()));
   }
+  const int size = static_cast<int>(std::min<std::size_t>(keyword.size(), MaxAllocSize));
+  const int shown = pg_mbcliplen(keyword.data(), size, 64);
   ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                  errmsg("unknown number type \"%.*s\"", static_cast<int>(keyword.size()), keyword.data()),
+                  errmsg("unknown number type \"%.*s%s\"", shown, keyword.data(), shown < size ? "..." : ""),
                   errdetail("The known types are: %s.", known.data)));
   pg_unreachable();
 }

@@ -50,6 +50,8 @@ SELECT verinum_is_valid(number, 'detect') FROM (SELECT '1'::text AS number) AS t
 SELECT verinum_expected('\x31'::bytea, 'isbn');
 SELECT verinum_convert('0306406152', 'isbn10', 'isbn');
 SELECT verinum_convert('0306406152', 'is' || 'bn', 'ean');
+-- A long keyword is cut in the message, at a whole character.
+SELECT verinum_check('1', repeat('é', 40) || repeat('x', 100000));
 CREATE TABLE mixed (number text, type text);
 INSERT INTO mixed VALUES ('9780070635463', 'isbn13'), ('9780070635463', 'ISBN13'), ('9780070635463', 'detect'),
                          ('9780070635463', ''), ('0306406152', 'isbn10');

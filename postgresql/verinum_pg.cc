@@ -38,9 +38,9 @@ namespace {
 
 using verinum::Type;
 
-/// What a call site's type argument names: a type, nothing known, or not yet
-/// looked at.
-enum class TypeArgument : unsigned char { unread, known, unknown };
+/// Whether a call site's constant type argument has been read (it names a
+/// type then: an unknown one is an error).
+enum class TypeArgument : unsigned char { unread, known };
 
 /// Per call site, for each type argument: whether it is a constant written in
 /// the query, and, for a constant, the type it names once read. A parameter
@@ -94,10 +94,7 @@ CallSite* callSite(FunctionCallInfo fcinfo, const int (&typeArguments)[2], int c
 /// of the call site; nothing for an unknown keyword taken from a row. An
 /// unknown keyword that is a constant of the query is an error.
 std::optional<Type> typeArgument(FunctionCallInfo fcinfo, CallSite* site, int slot, int argument) {
-  if (site->constant[slot] && site->state[slot] != TypeArgument::unread) {
-    if (site->state[slot] == TypeArgument::known) return site->type[slot];
-    return std::nullopt;
-  }
+  if (site->constant[slot] && site->state[slot] == TypeArgument::known) return site->type[slot];
   const text* word = PG_GETARG_TEXT_PP(argument);
   const std::string_view keyword = bytesOf(word);
   const std::optional<Type> type = verinum::parseType(keyword);

@@ -9,7 +9,7 @@ rounds=${2:-9} workers=${3:-4}
 here=$(cd "$(dirname "$0")" && pwd)
 pg_config=$(sed -n 's/^VERINUM_PG_CONFIG:FILEPATH=//p' "$build/CMakeCache.txt")
 [[ -n $pg_config ]] || { echo "$build has no PostgreSQL extension (VERINUM_PG_CONFIG)"; exit 1; }
-echo "PostgreSQL $("$pg_config" --version), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$("$pg_config" --version), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$here/../tests/with_cluster.sh" "$("$pg_config" --bindir)" "$build/postgresql/stage" \
   psql -X -q -v rounds="$rounds" -v workers="$workers" -f "$here/ean_bench.sql"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,10 +2,11 @@
 -- after round, the queries taking turns: verinum_is_valid, the isn
 -- extension's is_valid(ean13) in weak mode, the GS1 mod-10 rule written out
 -- in SQL with substr, and length(ean) = 13, the cost of a scan with one cheap
--- function call per row. Each serially, and verinum_is_valid and the floor
+-- function call per row (length counts characters; octet_length, bytes). Each serially, and verinum_is_valid and the floor
 -- with a parallel plan. Prints the median and fastest time of each and its
 -- ratio to verinum_is_valid's. psql variables: rounds, workers.
 \set ON_ERROR_STOP on
+SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS verinum;
 CREATE EXTENSION IF NOT EXISTS isn;
 SELECT isn_weak(true) AS isn_weak;
@@ -15,6 +16,7 @@ CREATE TABLE eans AS
               ELSE body || verinum_expected(body || '0', 'ean') END AS ean
     FROM (SELECT i, lpad((i::bigint * 7919 % 1000000000000)::text, 12, '0') AS body
             FROM generate_series(1, 1000000) AS i) AS s;
+ALTER TABLE eans SET (parallel_workers = :workers);
 VACUUM ANALYZE eans;
 CREATE TEMP TABLE queries (name text, parallel boolean, query text);
 INSERT INTO queries VALUES
@@ -27,6 +29,7 @@ INSERT INTO queries VALUES
                   + substr(ean, 7, 1)::int + substr(ean, 9, 1)::int + substr(ean, 11, 1)::int) % 10) % 10
            = substr(ean, 13, 1)::int$q$),
   ('length(ean) = 13 (floor)', false, $q$SELECT count(*) FROM eans WHERE length(ean) = 13$q$),
+  ('octet_length(ean) = 13', false, $q$SELECT count(*) FROM eans WHERE octet_length(ean) = 13$q$),
   ('verinum_is_valid(ean, ''ean''), parallel', true, $q$SELECT count(*) FROM eans WHERE verinum_is_valid(ean, 'ean')$q$),
   ('length(ean) = 13, parallel', true, $q$SELECT count(*) FROM eans WHERE length(ean) = 13$q$);
 CREATE TEMP TABLE timings (name text, round int, ms float8, count bigint);
@@ -57,6 +60,7 @@ BEGIN
 END
 $$;
 SET max_parallel_workers_per_gather = :workers;
+SET client_min_messages = notice;
 DO $$
 DECLARE
   line text;

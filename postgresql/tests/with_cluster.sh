@@ -46,9 +46,16 @@ stop() {
   fi
   rm -rf "$scratch"
 }
+child=""
+# A signal ends the command, then the cluster (the command runs in the
+# background, as bash runs no trap while it waits for a command in the foreground).
+on_signal() {
+  [[ -z $child ]] || kill -TERM "$child" 2>/dev/null
+  exit "$1"
+}
 trap stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
 
 # The server reads the stage as its own user: a stage it cannot reach (a build
 # in a private home folder) is copied into the scratch folder.
@@ -76,8 +83,11 @@ started=1
   { cat "$log"; exit 1; }
 
 export PGHOST=$scratch PGPORT=$port PGUSER=postgres PGDATABASE=postgres VERINUM_PG_LOG=$log
-"$@"
+"$@" <&0 &
+child=$!
+wait "$child"
 status=$?
+child=""
 if ((status != 0)) && [[ -s $log ]]; then
   echo "-- server log (last lines)"
   tail -n 30 "$log"

@@ -42,6 +42,29 @@ SELECT keyword, verinum_check('0', keyword) AS lower, verinum_check('0', upper(k
        verinum_check('0', keyword || ' ') AS blank_after, verinum_is_valid('0', upper(keyword)) AS is_valid_upper
   FROM words ORDER BY keyword;
 
+-- The same written in the query: each keyword in lower case answers, every
+-- other spelling is an error.
+DO $$
+DECLARE
+  word text;
+  spelling text;
+  answered text[] := '{}';
+  refused int := 0;
+BEGIN
+  FOR word IN SELECT keyword FROM words ORDER BY keyword LOOP
+    FOREACH spelling IN ARRAY ARRAY[word, upper(word), initcap(word), ' ' || word, word || ' ', word || chr(9)] LOOP
+      BEGIN
+        EXECUTE format('SELECT verinum_check(%L, %L)', '0', spelling);
+        answered := answered || spelling;
+      EXCEPTION WHEN invalid_parameter_value THEN
+        refused := refused + 1;
+      END;
+    END LOOP;
+  END LOOP;
+  RAISE NOTICE 'answered: %; refused: %', answered, refused;
+END
+$$;
+
 -- An unknown type written in the query is an error naming the types, even
 -- where no row is read; one from a row is unknown_type, and NULL from the
 -- other functions, and the statement goes on.

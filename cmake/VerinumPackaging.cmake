@@ -70,4 +70,18 @@ numpy arrays and pandas Series, checked without the GIL on several
 threads, with pandas Categorical verdicts and a Series accessor.")
 endif()
 
+# The PostgreSQL extension (postgresql/), where it is built.
+if(VERINUM_PG_PACKAGE)
+  list(APPEND CPACK_COMPONENTS_ALL postgresql)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_NAME ${VERINUM_PG_PACKAGE})
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_SECTION database)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS "postgresql-${VERINUM_PG_MAJOR}")
+  set(CPACK_COMPONENT_POSTGRESQL_DESCRIPTION "check digits of identification numbers in PostgreSQL ${VERINUM_PG_MAJOR}
+The verinum extension checks ISBN, ISSN, ISMN, EAN/UPC/GTIN, SSCC, IMEI,
+bank card (Luhn), ABA routing and USPS money order numbers by their check
+digit in SQL, works out the expected check character, converts numbers
+between types and detects their types. Bad numbers give verdicts, not
+errors, so CHECK constraints, domains and audits of whole tables work.")
+endif()
+
 include(CPack)

@@ -155,8 +155,14 @@ if [[ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ]] && compgen -G "/usr/inc
   debs+=("${python_deb[0]}")
 fi
 for deb in "${debs[@]}"; do [[ -f $deb ]] || fail "no package $deb"; done
+# The PostgreSQL extension's package, where the build found the server's headers.
+pg_debs=("$scratch"/deb/postgresql-*-verinum_*.deb)
+[[ -f ${pg_debs[0]} ]] || pg_debs=()
+if grep -q '^VERINUM_POSTGRESQL:BOOL=ON' "$scratch/deb-build/CMakeCache.txt"; then
+  ((${#pg_debs[@]} == 1)) || fail "the extension was built but not packaged"
+fi
 if command -v lintian >/dev/null; then
-  tags=$(lintian "${debs[@]}" 2>/dev/null) || fail "lintian: $tags"
+  tags=$(lintian "${debs[@]}" "${pg_debs[@]}" 2>/dev/null) || fail "lintian: $tags"
   [[ -z $tags ]] || fail "lintian: $tags"
   echo "   lintian: no errors, no warnings"
 else
@@ -174,6 +180,18 @@ dpkg-deb -x "${debs[2]}" "$scratch/unpacked-dev"
 expect_files "$scratch/unpacked-dev" usr/include/verinum/verinum.h usr/lib/x86_64-linux-gnu/libverinum.a \
   usr/lib/x86_64-linux-gnu/libverinum.so usr/lib/x86_64-linux-gnu/cmake/Verinum/VerinumConfig.cmake \
   usr/lib/x86_64-linux-gnu/pkgconfig/verinum.pc usr/share/doc/libverinum-dev/copyright
+if ((${#pg_debs[@]})); then
+  pg_package=$(dpkg-deb -f "${pg_debs[0]}" Package)
+  pg_major=${pg_package#postgresql-}
+  pg_major=${pg_major%-verinum}
+  dpkg-deb -x "${pg_debs[0]}" "$scratch/unpacked-pg"
+  expect_files "$scratch/unpacked-pg" "usr/lib/postgresql/$pg_major/lib/verinum.so" \
+    "usr/share/postgresql/$pg_major/extension/verinum.control" \
+    "usr/share/postgresql/$pg_major/extension/verinum--1.1.sql" "usr/share/doc/$pg_package/copyright"
+  [[ $(dpkg-deb -f "${pg_debs[0]}" Depends) == *"postgresql-$pg_major"* ]] ||
+    fail "$pg_package does not depend on postgresql-$pg_major"
+  echo "   $pg_package: its files, its dependency"
+fi
 [[ $(dpkg-deb -f "${debs[0]}" Depends) != *libverinum* ]] || fail "the tool depends on the shared engine"
 if ((${#debs[@]} > 3)); then
   dpkg-deb -x "${debs[3]}" "$scratch/unpacked-python"
@@ -210,9 +228,22 @@ if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
   compile "$scratch/consumer-system-pkgconfig"
   run_consumer "$scratch/consumer-system-pkgconfig" /usr/lib/x86_64-linux-gnu
   if ((${#debs[@]} > 3)); then python_test ""; fi
+  if ((${#pg_debs[@]})); then
+    ! dpkg -s "$pg_package" >/dev/null 2>&1 || fail "$pg_package is installed already; not touching it"
+    installed_packages+=("$pg_package")
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${pg_debs[0]}" >"$scratch/log" 2>&1 ||
+      { cat "$scratch/log"; fail "apt install of $pg_package"; }
+    # A throwaway cluster loads the installed extension (nothing staged).
+    out=$("$source_dir/postgresql/tests/with_cluster.sh" "/usr/lib/postgresql/$pg_major/bin" - \
+      psql -X -q -A -t -v ON_ERROR_STOP=1 -c 'CREATE EXTENSION verinum' \
+      -c "SELECT verinum_check('9780070635463', 'isbn13')") || fail "the installed extension: $out"
+    [[ $out == valid ]] || fail "the installed extension said: $out"
+    echo "   $pg_package installed: CREATE EXTENSION in a throwaway cluster"
+  fi
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${installed_packages[@]}" >/dev/null
   installed_packages=()
   [[ ! -e /usr/bin/verinum && ! -e /usr/lib/x86_64-linux-gnu/libverinum.so.1 ]] || fail "files left after removal"
+  [[ ! -e /usr/lib/postgresql/${pg_major:-15}/lib/verinum.so ]] || fail "verinum.so left after removal"
   echo "   installed, used and removed"
 else
   echo "-- apt install: needs root, not run"

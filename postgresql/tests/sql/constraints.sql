@@ -1,0 +1,44 @@
+-- The documented uses: a CHECK constraint, a domain, an audit per verdict;
+-- a trusted extension created by a database owner; DROP and CREATE again.
+CREATE ROLE catalogue_owner LOGIN;
+CREATE DATABASE catalogue OWNER catalogue_owner;
+\c catalogue catalogue_owner
+CREATE EXTENSION verinum;
+SELECT extname, extversion, rolname AS owner FROM pg_extension JOIN pg_roles ON pg_roles.oid = extowner
+ WHERE extname = 'verinum';
+
+CREATE TABLE product (gtin text CHECK (verinum_is_valid(gtin, 'gtin14')));
+INSERT INTO product VALUES ('00012345600012');
+INSERT INTO product VALUES ('00012345600013');
+INSERT INTO product VALUES ('0001234560001');
+INSERT INTO product VALUES (NULL);
+UPDATE product SET gtin = '10012345600019' WHERE gtin = '00012345600012';
+SELECT * FROM product ORDER BY gtin;
+
+CREATE DOMAIN gtin14 AS text CHECK (verinum_is_valid(VALUE, 'gtin14'));
+SELECT '00012345600012'::gtin14;
+SELECT '00012345600019'::gtin14;
+CREATE TABLE shipment (item gtin14 NOT NULL);
+INSERT INTO shipment VALUES ('00012345600012'), ('10012345600019');
+INSERT INTO shipment VALUES ('1234');
+
+-- An audit: verdicts counted per type, in one statement whatever the rows hold.
+CREATE TABLE export (number text, type text);
+INSERT INTO export VALUES ('9780070635463', 'isbn13'), ('9780070635461', 'isbn13'), ('978007063546', 'isbn13'),
+  ('4111111111111111', 'bankcrd'), ('4111111111111112', 'bankcrd'), ('123', 'giftcard'), ('978007063546*', 'isbn13');
+SELECT type, verinum_check(number, type) AS verdict, count(*) FROM export GROUP BY 1, 2 ORDER BY 1, 2;
+
+-- DROP EXTENSION refuses while the table's constraint depends on it, CASCADE
+-- takes the constraint and the domain with it; CREATE brings the functions back.
+DROP EXTENSION verinum;
+DROP EXTENSION verinum CASCADE;
+SELECT count(*) AS functions_left FROM pg_proc WHERE proname LIKE 'verinum%';
+INSERT INTO product VALUES ('1');
+CREATE EXTENSION verinum;
+SELECT verinum_check('9780070635463', 'isbn13');
+DROP EXTENSION verinum;
+CREATE EXTENSION verinum SCHEMA public;
+SELECT verinum_is_valid('00012345600012', 'gtin14');
+\c postgres postgres
+DROP DATABASE catalogue;
+DROP ROLE catalogue_owner;

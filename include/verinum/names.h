@@ -72,8 +72,8 @@ static_assert(namesInTypeOrder(), "kTypeNames holds each type in the row of its 
 /// it): parseType("gtin14") == Type::gtin14, parseType("GTIN14") == nothing.
 /// "detect" names no type.
 [[nodiscard]] constexpr std::optional<Type> parseType(std::string_view keyword) noexcept {
-  const auto* row = std::find_if(kTypeNames.begin(), kTypeNames.end(),
-                                 [keyword](const TypeName& r) { return r.keyword == keyword; });
+  const auto* row =
+      std::find_if(kTypeNames.begin(), kTypeNames.end(), [keyword](const TypeName& r) { return r.keyword == keyword; });
   if (row == kTypeNames.end()) return std::nullopt;
   return row->type;
 }

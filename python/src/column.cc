@@ -127,8 +127,7 @@ Cell Column::slowCell(std::size_t i, std::string_view& out, std::string& scratch
     }
     items = reinterpret_cast<const char*>(PySequence_Fast_ITEMS(keep_.ptr()));
   }
-  PyObject* item = nullptr;
-  std::memcpy(&item, items + static_cast<py::ssize_t>(i) * stride_, sizeof item);
+  PyObject* item = objectAt(items + static_cast<py::ssize_t>(i) * stride_);
   if (item == nullptr) return Cell::missing;
   hold = py::reinterpret_borrow<py::object>(item);
   if (numberBytes(item, out, scratch)) return Cell::number;

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_buffer.h"
-#include "formats.h"
-#include "record.h"
-#include "tally.h"
+#include "printers/formats.h"
+#include "record/outcome.h"
+#include "record/record.h"
+#include "sinks/byte_buffer.h"
 
 namespace {
 

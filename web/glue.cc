@@ -94,27 +94,6 @@ int vn_convert(int from, const char* number, std::size_t size, int to, char* out
   return static_cast<int>(converted->size());
 }
 
-/// Checks `count` numbers joined by line feeds in `joined` as `type`,
-/// writing each one's outcome into `out`. Returns how many numbers the
-/// bytes held; when that is not `count` (a number held a line feed) `out`
-/// is not to be used.
-std::size_t vn_check_joined(int type, const char* joined, std::size_t size, std::size_t count, std::uint8_t* out) {
-  const std::string_view all = view(joined, size);
-  std::size_t found = 0;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = std::min(all.find('\n', start), all.size());
-    if (found < count) {
-      out[found] = known(type) ? code(verinum::check(static_cast<Type>(type), all.substr(start, end - start)).verdict)
-                               : kUnknownType;
-    }
-    ++found;
-    if (end == all.size()) break;
-    start = end + 1;
-  }
-  return found;
-}
-
 /// Checks `count` numbers laid end to end in `bytes`, number i being
 /// `sizes[i]` bytes long, as `type`, writing each one's outcome into `out`.
 void vn_check_sized(int type, const char* bytes, const std::uint32_t* sizes, std::size_t count, std::uint8_t* out) {

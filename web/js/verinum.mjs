@@ -54,9 +54,16 @@ class Scratch {
     }
     return this.pointer;
   }
+  /** Takes `pointer`, `size` bytes from vn_alloc, in place of its memory. */
+  adopt(pointer, size) {
+    if (this.pointer !== 0) engine.vn_free(this.pointer);
+    this.pointer = pointer;
+    this.size = size;
+  }
 }
 const input = new Scratch();
 const output = new Scratch();
+const sizes = new Scratch();
 
 /** Writes `text` as UTF-8 into the input scratch; returns [pointer, bytes]. */
 function place(text) {
@@ -152,50 +159,73 @@ export function convert(number, from, to) {
 
 /**
  * The verdict word of each number of `numbers` checked as `type`, in order:
- * one pass through the engine for the whole array.
+ * the numbers are laid end to end in the engine's memory and checked in one
+ * call, which is what makes large arrays fast.
  */
 export function checkMany(numbers, type) {
   if (!Array.isArray(numbers)) throw new TypeError("verinum: checkMany takes an array of strings");
   const index = indexOf(type);
   const count = numbers.length;
+  let total = 0;
   for (let i = 0; i < count; ++i) {
-    if (typeof numbers[i] !== "string") {
-      throw new TypeError(`verinum: element ${i} must be a string, not ${typeof numbers[i]}`);
-    }
+    const number = numbers[i];
+    if (typeof number !== "string") throw new TypeError(`verinum: element ${i} must be a string, not ${typeof number}`);
+    total += number.length;
   }
   const results = new Array(count);
   if (count === 0) return results;
-  output.reserve(count);
-  const [pointer, size] = place(numbers.join("\n"));
-  if (engine.vn_check_joined(index, pointer, size, count, output.pointer) !== count) {
-    checkSized(numbers, index, count);
+  const sizesAt = sizes.reserve(4 * count);
+  const outAt = output.reserve(count);
+  let room = Math.max(total, 16);
+  let base = input.reserve(room);
+  let memory = new Uint8Array(engine.memory.buffer);
+  let lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
+  let at = base;
+  for (let i = 0; i < count; ++i) {
+    const number = numbers[i];
+    const n = number.length;
+    if (at - base + n > room) {
+      [base, at, room] = moveInput(base, at, room, n);
+      memory = new Uint8Array(engine.memory.buffer);
+      lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
+    }
+    const start = at;
+    let j = 0;
+    // ASCII, as numbers nearly always are, byte by byte; anything else through the encoder.
+    for (; j < n; ++j) {
+      const c = number.charCodeAt(j);
+      if (c >= 0x80) break;
+      memory[at++] = c;
+    }
+    if (j < n) {
+      at = start;
+      const bytes = encoder.encode(number);
+      if (at - base + bytes.length > room) {
+        [base, at, room] = moveInput(base, at, room, bytes.length);
+        memory = new Uint8Array(engine.memory.buffer);
+        lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
+      }
+      memory.set(bytes, at);
+      at += bytes.length;
+    }
+    lengths[i] = at - start;
   }
-  const read = new Uint8Array(engine.memory.buffer, output.pointer, count);
+  engine.vn_check_sized(index, base, sizesAt, count, outAt);
+  const read = new Uint8Array(engine.memory.buffer, outAt, count);
   for (let i = 0; i < count; ++i) results[i] = OUTCOMES[read[i]];
   return results;
 }
 
-// The slow road, for arrays in which a number holds a line feed: each number
-// encoded on its own, its length beside it.
-function checkSized(numbers, index, count) {
-  const encoded = numbers.map((n) => encoder.encode(n));
-  const total = encoded.reduce((sum, bytes) => sum + bytes.length, 0);
-  const sizes = new Scratch();
-  try {
-    const sizesPointer = sizes.reserve(4 * count);
-    const pointer = input.reserve(total);
-    const memory = new Uint8Array(engine.memory.buffer);
-    const lengths = new Uint32Array(engine.memory.buffer, sizesPointer, count);
-    let at = pointer;
-    encoded.forEach((bytes, i) => {
-      memory.set(bytes, at);
-      lengths[i] = bytes.length;
-      at += bytes.length;
-    });
-    engine.vn_check_sized(index, pointer, sizesPointer, count, output.reserve(count));
-  } finally {
-    if (sizes.pointer !== 0) engine.vn_free(sizes.pointer);
-  }
+// The input scratch grown to hold `needed` more bytes after the `at - base`
+// already written, which move with it: returns the new [base, at, room].
+function moveInput(base, at, room, needed) {
+  const written = at - base;
+  const bigger = Math.max(2 * room, written + needed);
+  const moved = engine.vn_alloc(bigger);
+  if (moved === 0) throw new RangeError("verinum: out of memory");
+  new Uint8Array(engine.memory.buffer).copyWithin(moved, base, at);
+  input.adopt(moved, bigger);
+  return [moved, moved + written, bigger];
 }
 
 /** The engine itself, for the page's list reader. Not part of the package's interface. */

@@ -130,6 +130,12 @@ test("checkMany() on numbers holding line feeds, commas and empty strings", () =
   const numbers = ["9780070635463", "978007063546\n3", "", "\n", "9780070635463\n", "978,0070635463", "9780070635463"];
   assert.deepEqual(checkMany(numbers, "isbn13"), numbers.map((n) => check(n, "isbn13").verdict));
   assert.equal(checkMany(numbers, "isbn13")[6], "valid");
+  // Numbers whose UTF-8 is longer than their UTF-16: the room made for the
+  // array's characters is outgrown, and moved, in the middle of the call.
+  const wide = Array.from({ length: 3000 }, (_, i) => (i % 3 === 2 ? "9780070635463" : "٣".repeat(13 + (i % 2))));
+  assert.deepEqual(checkMany(wide, "isbn13"), wide.map((n) => check(n, "isbn13").verdict));
+  assert.equal(checkMany(wide, "isbn13")[2999], "valid");
+  assert.deepEqual(checkMany(["é".repeat(6) + "9", "9780070635463"], "isbn13"), ["invalid", "valid"]);
   // A large array after a small one: the engine's memory grows under the call.
   const big = Array.from({ length: 200000 }, (_, i) => (i % 2 ? "9780070635463" : "9780070635460"));
   const verdicts = checkMany(big, "isbn13");

@@ -1,5 +1,5 @@
 // One number: the answer as it is typed. The list is list.js's.
-import { check, convert, detect, types } from "./verinum.mjs";
+import { check, convert, detect, types } from "./verinum.js";
 import { startList } from "./list.js";
 
 const DETECT = "detect";

@@ -1,7 +1,7 @@
 // Reads a list in pieces and checks it with the tool's own batch code, in the
 // WebAssembly module: the CSV records it makes are exactly the tool's
 // `-format csv` records of the same input. Posts its progress as it goes.
-import { _engine } from "./verinum.mjs";
+import { _engine } from "./verinum.js";
 
 const { exports: engine, input, OUTCOMES } = _engine;
 const PIECE = 256 * 1024;  // bytes read and checked at a time

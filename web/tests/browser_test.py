@@ -35,7 +35,7 @@ TYPES = ["imei", "issn", "routing", "isbn10", "isbn13", "upc", "ean", "uspsmo", 
 LENGTHS = {"imei": 15, "issn": 8, "routing": 9, "isbn10": 10, "isbn13": 13, "upc": 12, "ean": 13, "uspsmo": 11,
            "bankcrd": 16, "gtin8": 8, "gtin14": 14, "sscc": 18, "upce": 8, "ismn": 13}
 WORDS = {"valid": "VALID", "invalid": "INVALID", "invalid_length": "INVALID LENGTH", "checksum": "CHECK DIGIT"}
-SITE_FILES = {"/", "/index.html", "/style.css", "/app.js", "/list.js", "/worker.js", "/verinum.mjs"}
+SITE_FILES = {"/", "/index.html", "/style.css", "/app.js", "/list.js", "/worker.js", "/verinum.js"}
 
 
 class Failed(Exception):
@@ -475,6 +475,9 @@ def test_schemes_and_widths(page):
     page.open("#type=isbn13&number=9780070635463")
     light = d.execute_script("return getComputedStyle(document.body).backgroundColor")
     expect(light != background, "light and dark differ")
+    page.driver.execute_script("document.getElementById('list').value = arguments[0]", LIST_TEXT)
+    page.element("check-list").click()
+    page.wait_done()
     page.shot("readme")
     d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                       {"width": 360, "height": 780, "deviceScaleFactor": 2, "mobile": True})
@@ -511,7 +514,7 @@ def test_requests(page):
     expect(foreign == [], f"requests beyond the page's origin: {foreign[:5]}")
     paths = {urllib.parse.urlsplit(u).path for u in urls if u.startswith(page.origin)}
     expect(paths <= SITE_FILES, f"requests for files the page does not have: {paths - SITE_FILES}")
-    expect("/worker.js" in paths and "/verinum.mjs" in paths, f"the page's files: {paths}")
+    expect("/worker.js" in paths and "/verinum.js" in paths, f"the page's files: {paths}")
     said = page.element("private").text
     expect("never leave" in said and "sends nothing" in said, "the page says that it sends nothing")
     print(f"  {len(urls)} requests, all to {page.origin}: {sorted(paths)}")

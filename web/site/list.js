@@ -87,7 +87,7 @@ export function startList() {
     total.insertCell().textContent = "All lines";
     total.insertCell().textContent = data.lines.toLocaleString("en");
     const bad = data.counts[1] + data.counts[2] + data.counts[4];
-    status.textContent = `${data.lines.toLocaleString("en")} lines checked in ${(data.milliseconds / 1000).toFixed(2)} s: ` +
+    status.textContent = `${data.lines.toLocaleString("en")} ${data.lines === 1 ? "line" : "lines"} checked in ${(data.milliseconds / 1000).toFixed(2)} s: ` +
       `${data.counts[0].toLocaleString("en")} valid, ${bad.toLocaleString("en")} not valid.`;
     results.hidden = false;
     showRows();

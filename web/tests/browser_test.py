@@ -389,6 +389,28 @@ def test_large_file(page, scratch):
     expect(mine == page.tool.run(path.read_bytes(), "-format", "csv"), "the large file's download")
     caption = page.element("rows-caption").text
     expect("first 1,000 of 100,000" in caption, f"the table says {caption!r}")
+    # Stopped half way, by keyboard: nothing is left running or shown, and the next run is whole.
+    # The file is made in the page, so that the run starts at once: a file
+    # sent through the driver arrives whole only after its upload.
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 20})
+    try:
+        page.driver.execute_script("""
+          const line = '9780070635463,isbn13\\n'.repeat(1 << 16);
+          const files = new DataTransfer();
+          files.items.add(new File(Array(64).fill(line), 'longer.txt'));
+          const input = document.getElementById('file');
+          input.files = files.files;
+          input.dispatchEvent(new Event('change'));
+          document.getElementById('cancel').focus();""")
+        ActionChains(page.driver).send_keys(Keys.ENTER).perform()
+        expect(page.element("progress-box").get_attribute("hidden") is not None, "Stop hides the progress")
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    expect(page.element("list-status").text.startswith("Stopped"), page.element("list-status").text)
+    expect(page.element("results").get_attribute("hidden") is not None, "a stopped run shows no results")
+    page.open_file(path)
+    page.wait_done()
+    expect(page.counts()["All lines"] == 100_000, "the run after a stop reads the whole file")
     print(f"  100,000 lines at 8x CPU throttling: {elapsed:.1f} s; answered during the run: {running}; "
           f"progress values seen: {len(values)}; longest pause of the page's own thread: {gap:.0f} ms")
 
@@ -528,6 +550,15 @@ def test_first_answer(page):
         times.append(page.driver.execute_script("return Number(document.documentElement.dataset.ready)"))
         expect(page.verdict()[0] == "valid", "the linked number is answered on load")
     print(f"  load to first answer: {', '.join(f'{t:.0f} ms' for t in times)}")
+    # A slow machine, as Chromium's developer tools emulate one.
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 6})
+    try:
+        page.open("#type=isbn10&number=0306406152")
+        slow = page.driver.execute_script("return Number(document.documentElement.dataset.ready)")
+        expect(page.verdict()[0] == "valid", "the linked number is answered on a slow machine")
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    print(f"  load to first answer at 6x CPU throttling: {slow:.0f} ms")
 
 
 def main():
@@ -542,6 +573,8 @@ def main():
         return 1
     out = pathlib.Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
+    for old in out.glob("failed-*.png"):
+        old.unlink()
     failures = 0
     with tempfile.TemporaryDirectory(prefix="verinum-web-") as scratch:
         downloads = pathlib.Path(scratch) / "downloads"

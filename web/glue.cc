@@ -99,8 +99,8 @@ int vn_convert(int from, const char* number, std::size_t size, int to, char* out
 void vn_check_sized(int type, const char* bytes, const std::uint32_t* sizes, std::size_t count, std::uint8_t* out) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = known(type) ? code(verinum::check(static_cast<Type>(type), view(bytes + at, sizes[i])).verdict)
-                         : kUnknownType;
+    out[i] =
+        known(type) ? code(verinum::check(static_cast<Type>(type), view(bytes + at, sizes[i])).verdict) : kUnknownType;
     at += sizes[i];
   }
 }

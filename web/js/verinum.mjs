@@ -46,7 +46,7 @@ class Scratch {
     if (size > this.size) {
       if (this.pointer !== 0) engine.vn_free(this.pointer);
       this.size = Math.max(size, 2 * this.size, 4096);
-      this.pointer = engine.vn_alloc(this.size);
+      this.pointer = engine.vn_alloc(this.size) >>> 0;  // past 2 GiB a pointer reads as negative
       if (this.pointer === 0) {
         this.size = 0;
         throw new RangeError("verinum: out of memory");
@@ -76,7 +76,7 @@ function place(text) {
 
 const table = (() => {
   const size = engine.vn_types();
-  const text = decoder.decode(new Uint8Array(engine.memory.buffer, engine.vn_types_text(), size));
+  const text = decoder.decode(new Uint8Array(engine.memory.buffer, engine.vn_types_text() >>> 0, size));
   return text
     .split("\n")
     .filter((line) => line !== "")
@@ -221,7 +221,7 @@ export function checkMany(numbers, type) {
 function moveInput(base, at, room, needed) {
   const written = at - base;
   const bigger = Math.max(2 * room, written + needed);
-  const moved = engine.vn_alloc(bigger);
+  const moved = engine.vn_alloc(bigger) >>> 0;
   if (moved === 0) throw new RangeError("verinum: out of memory");
   new Uint8Array(engine.memory.buffer).copyWithin(moved, base, at);
   input.adopt(moved, bigger);

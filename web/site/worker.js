@@ -56,10 +56,11 @@ class Run {
   feed(piece, last) {
     const pointer = input.reserve(Math.max(piece.length, 1));
     new Uint8Array(engine.memory.buffer, pointer, piece.length).set(piece);
-    const records = engine.vn_batch_feed(this.handle, pointer, piece.length, last ? 1 : 0);
-    const size = engine.vn_batch_out_size(this.handle);
-    const bytes = new Uint8Array(engine.memory.buffer, engine.vn_batch_out(this.handle), size);
-    const outcomes = new Uint8Array(engine.memory.buffer, engine.vn_batch_outcomes(this.handle), records);
+    // Pointers and sizes are unsigned: past 2 GiB they would read as negative.
+    const records = engine.vn_batch_feed(this.handle, pointer, piece.length, last ? 1 : 0) >>> 0;
+    const size = engine.vn_batch_out_size(this.handle) >>> 0;
+    const bytes = new Uint8Array(engine.memory.buffer, engine.vn_batch_out(this.handle) >>> 0, size);
+    const outcomes = new Uint8Array(engine.memory.buffer, engine.vn_batch_outcomes(this.handle) >>> 0, records);
     this.parts.push(bytes.slice());
     for (let i = 0; i < records; ++i) ++this.counts[outcomes[i]];
     this.keep(bytes, outcomes, records);

@@ -340,6 +340,17 @@ def test_files(page, scratch):
         theirs = page.tool.run(path.read_bytes(), "-format", "csv")
         expect(mine == theirs, f"{name}: the download ({len(mine)} bytes) differs from the tool's CSV ({len(theirs)})")
     page.shot("list-hostile")
+    # A file dropped on the list's section (the drop made in the page, as a driver cannot drag files).
+    dropped = "9780070635463,isbn13\r\n\"x\",ean\n0306406152,isbn10\n\u00e9\u20ac,detect"
+    page.driver.execute_script("""
+      const files = new DataTransfer();
+      files.items.add(new File([arguments[0]], 'dropped.txt'));
+      const section = document.getElementById('list-section');
+      section.dispatchEvent(new DragEvent('dragover', {dataTransfer: files, bubbles: true, cancelable: true}));
+      section.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));""",
+                               dropped)
+    page.wait_done()
+    expect(page.download() == page.tool.run(dropped.encode(), "-format", "csv"), "the dropped file's download")
 
 
 def test_large_file(page, scratch):

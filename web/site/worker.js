@@ -6,6 +6,7 @@ import { _engine } from "./verinum.js";
 const { exports: engine, input, OUTCOMES } = _engine;
 const PIECE = 256 * 1024;  // bytes read and checked at a time
 const KEEP = 1000;         // rows of each view sent back to be shown
+const FOLD = 32 << 20;     // CSV bytes gathered before they join the Blob
 const BAD = new Set([1, 2, 4]);  // invalid, invalid_length, unknown_type
 const decoder = new TextDecoder();
 
@@ -50,6 +51,16 @@ class Run {
     this.rows = [];
     this.badRows = [];
     this.parts = [];
+    this.partBytes = 0;
+    this.csv = new Blob([], { type: "text/csv" });
+  }
+
+  // The CSV so far as a Blob, which the browser may keep on disk: the bytes
+  // of a large file's results are not all held in the worker's memory.
+  fold() {
+    this.csv = new Blob([this.csv, ...this.parts], { type: "text/csv" });
+    this.parts = [];
+    this.partBytes = 0;
   }
 
   /** Checks the bytes of `piece` (a Uint8Array); `last` at the input's end. */
@@ -62,6 +73,8 @@ class Run {
     const bytes = new Uint8Array(engine.memory.buffer, engine.vn_batch_out(this.handle) >>> 0, size);
     const outcomes = new Uint8Array(engine.memory.buffer, engine.vn_batch_outcomes(this.handle) >>> 0, records);
     this.parts.push(bytes.slice());
+    this.partBytes += size;
+    if (this.partBytes >= FOLD) this.fold();
     for (let i = 0; i < records; ++i) ++this.counts[outcomes[i]];
     this.keep(bytes, outcomes, records);
     this.lines += records;
@@ -115,7 +128,8 @@ async function runOver(source, total, read, compact) {
       run.feed(piece, done >= total);
       postMessage({ kind: "progress", done, total, lines: run.lines });
     } while (done < total);
-    const csv = new Blob(run.parts, { type: "text/csv" });
+    run.fold();
+    const csv = run.csv;
     postMessage({
       kind: "done",
       source,

@@ -322,6 +322,8 @@ def hostile_files(scratch):
     files["long-line.txt"] = b"4" * (3 << 20) + b",bankcrd\n9780070635463,isbn13\n" + b"9" * 300_000 + b",detect"
     files["empty.txt"] = b""
     files["newlines.txt"] = b"\n" * 70_000
+    # Results of more than 32 MB, which the worker gathers in several Blobs.
+    files["many-short.txt"] = b"1,isbn13\n" * 1_300_000
     paths = {}
     for name, data in files.items():
         path = pathlib.Path(scratch) / name

@@ -385,10 +385,6 @@ def test_large_file(page, scratch):
         WebDriverWait(page.driver, 60).until(lambda d: d.execute_script(
             "return document.getElementById('progress').getAttribute('value') > 0"))
         page.shot("list-progress")
-        # The page answers while the worker reads.
-        state, _, _ = page.enter("isbn13", "9780070635463")
-        running = page.element("results").get_attribute("hidden") is not None
-        expect(state == "valid", "the single-number field answers during a run")
         page.wait_done()
         elapsed = time.time() - started
     finally:
@@ -404,27 +400,29 @@ def test_large_file(page, scratch):
     expect("first 1,000 of 100,000" in caption, f"the table says {caption!r}")
     # Stopped half way, by keyboard: nothing is left running or shown, and the next run is whole.
     # The file is made in the page, so that the run starts at once: a file
-    # sent through the driver arrives whole only after its upload.
-    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 20})
-    try:
-        page.driver.execute_script("""
-          const line = '9780070635463,isbn13\\n'.repeat(1 << 16);
-          const files = new DataTransfer();
-          files.items.add(new File(Array(64).fill(line), 'longer.txt'));
-          const input = document.getElementById('file');
-          input.files = files.files;
-          input.dispatchEvent(new Event('change'));
-          document.getElementById('cancel').focus();""")
-        ActionChains(page.driver).send_keys(Keys.ENTER).perform()
-        expect(page.element("progress-box").get_attribute("hidden") is not None, "Stop hides the progress")
-    finally:
-        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    # sent through the driver arrives whole only after its upload. (Chromium's
+    # CPU throttling slows the page's thread, not the worker's, so it is off here.)
+    page.driver.execute_script("""
+      const line = '9780070635463,isbn13\\n'.repeat(1 << 16);
+      const files = new DataTransfer();
+      files.items.add(new File(Array(64).fill(line), 'longer.txt'));
+      const input = document.getElementById('file');
+      input.files = files.files;
+      input.dispatchEvent(new Event('change'));""")
+    # While the worker reads, the page answers as it did.
+    state, _, _ = page.enter("isbn10", "0306406152")
+    expect(state == "valid", "the single-number field answers while a list is read")
+    expect(page.element("results").get_attribute("hidden") is not None,
+           "the run was still going: " + page.element("list-status").text)
+    page.driver.execute_script("document.getElementById('cancel').focus()")
+    ActionChains(page.driver).send_keys(Keys.ENTER).perform()
+    expect(page.element("progress-box").get_attribute("hidden") is not None, "Stop hides the progress")
     expect(page.element("list-status").text.startswith("Stopped"), page.element("list-status").text)
     expect(page.element("results").get_attribute("hidden") is not None, "a stopped run shows no results")
     page.open_file(path)
     page.wait_done()
     expect(page.counts()["All lines"] == 100_000, "the run after a stop reads the whole file")
-    print(f"  100,000 lines at 8x CPU throttling: {elapsed:.1f} s; answered during the run: {running}; "
+    print(f"  100,000 lines at 8x CPU throttling: {elapsed:.1f} s; "
           f"progress values seen: {len(values)}; longest pause of the page's own thread: {gap:.0f} ms")
 
 

@@ -16,10 +16,7 @@
 #include "verinum/names.h"
 #include "verinum/rules.h"
 #include "verinum/types.h"
-
-#define VERINUM_VERSION_MAJOR 1
-#define VERINUM_VERSION_MINOR 1
-#define VERINUM_VERSION_PATCH 0
+#include "verinum/version.h"
 
 namespace verinum {
 inline namespace v1 {

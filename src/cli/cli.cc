@@ -64,7 +64,6 @@ void warnOfUnknownOptions(Args args, Output& err) {
 struct Job {
   const Decision& decision;
   const char* value;
-  const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
   Output& file;
@@ -94,7 +93,7 @@ ExitStatus runMode(Job& job) {
     case Mode::single:
     case Mode::detect: return checkNumbers(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
+    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
     case Mode::help: break;
   }
   usage(out, job.console.keys);
@@ -124,11 +123,8 @@ ExitStatus run(Args args, const Console& console) {
   if (settingsError) return showFailure(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
-  std::optional<Pattern> pattern;
   if (decision.mode == Mode::generate) {
-    PatternError why = PatternError::none;
-    pattern = Pattern::accept(value, &why);
-    if (!pattern) return showFailure(patternFailure(why), out);
+    if (const std::optional<Failure> refusal = patternRefusal(value)) return showFailure(*refusal, out);
   }
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
@@ -143,8 +139,7 @@ ExitStatus run(Args args, const Console& console) {
   Output file;
   const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
-  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
-          console,  {}};
+  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);
   if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
   if (decision.checks()) {

@@ -41,13 +41,6 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080U;
   return x;
 }
 
-/// The four bytes at `p` as one word, in the machine's byte order.
-[[nodiscard]] inline std::uint32_t load4(const char* p) noexcept {
-  std::uint32_t x = 0;
-  std::memcpy(&x, p, 4);
-  return x;
-}
-
 /// The high bit of each byte of the result is set where the byte of `x`
 /// equals `c` (the classic zero-byte test).
 [[nodiscard]] constexpr std::uint64_t bytesEqual(std::uint64_t x, unsigned char c) noexcept {

@@ -55,24 +55,16 @@ constexpr NumberType rowOf(Type type, std::string_view checksumLabel = {}, std::
 
 }  // namespace detail
 
-/// The types, in the order in which their options decide a run; the labels
-/// that differ from the library's are those of the first versions.
-inline constexpr std::array<NumberType, kTypeCount> kNumberTypes{{
-    detail::rowOf(Type::imei),
-    detail::rowOf(Type::issn),
-    detail::rowOf(Type::routing),
-    detail::rowOf(Type::isbn10),
-    detail::rowOf(Type::isbn13, "ISBN"),
-    detail::rowOf(Type::upc),
-    detail::rowOf(Type::ean),
-    detail::rowOf(Type::uspsmo, {}, "USPS MO", "USPC MO"),
-    detail::rowOf(Type::bankcrd),
-    detail::rowOf(Type::gtin8),
-    detail::rowOf(Type::gtin14),
-    detail::rowOf(Type::sscc),
-    detail::rowOf(Type::upce),
-    detail::rowOf(Type::ismn),
-}};
+/// The types, in the order in which their options decide a run (the
+/// library's Type order), every one from the library's row. The labels that
+/// differ from the library's are those of the first versions.
+inline constexpr std::array<NumberType, kTypeCount> kNumberTypes = [] {
+  std::array<NumberType, kTypeCount> rows{};
+  for (std::size_t t = 0; t < kTypeCount; ++t) rows[t] = detail::rowOf(static_cast<Type>(t));
+  rows[static_cast<std::size_t>(Type::isbn13)] = detail::rowOf(Type::isbn13, "ISBN");
+  rows[static_cast<std::size_t>(Type::uspsmo)] = detail::rowOf(Type::uspsmo, {}, "USPS MO", "USPC MO");
+  return rows;
+}();
 
 /// Single-number reports end in a newline and put two blanks before VALID;
 /// batch reports end without one (but for the checksum line) and put one.

@@ -376,10 +376,11 @@ static_assert(rulesInTypeOrder(), "kRules holds each type in the row of its valu
 template <Type T>
 inline constexpr const Rule& kRuleOf = kRules[static_cast<std::size_t>(T)];
 
-/// The length of T's numbers when it has one length (0 otherwise).
-template <Type T>
-inline constexpr std::size_t kLengthOf =
-    kTypeNames[static_cast<std::size_t>(T)].lengths[1] == 0 ? kTypeNames[static_cast<std::size_t>(T)].lengths[0] : 0;
+/// The length of `type`'s numbers when it has one length (0 otherwise).
+constexpr std::size_t onlyLength(Type type) noexcept {
+  const std::array<std::uint8_t, 2>& lengths = kTypeNames[static_cast<std::size_t>(type)].lengths;
+  return lengths[1] == 0 ? lengths[0] : 0;
+}
 
 /// Whether `length` characters is a length of a T.
 template <Type T>
@@ -415,6 +416,7 @@ constexpr unsigned ruleWeight(std::size_t i) noexcept {
 template <Type T>
 constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
   constexpr Rule kRule = kRuleOf<T>;
+  constexpr std::size_t kBodyLength = onlyLength(T) - 1;
   if constexpr (kRule.method == Method::luhn) {
     if (kWordsInByteOrder && !std::is_constant_evaluated() && body.size() >= 8 && body.size() <= 64) {
       const std::optional<unsigned> sum = luhnWordSum(body);
@@ -424,9 +426,9 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
     if (!allDigits(body)) return std::nullopt;
     return complement(static_cast<int>(luhnDigitSum(body)), 10);
   } else if constexpr (kRule.method == Method::gs1) {
-    return gs1DigitValue<kLengthOf<T> - 1>(body);
+    return gs1DigitValue<kBodyLength>(body);
   } else if constexpr (kRule.method == Method::weighted) {
-    const std::optional<int> sum = digitSum<kLengthOf<T> - 1, &ruleWeight<T>>(body);
+    const std::optional<int> sum = digitSum<kBodyLength, &ruleWeight<T>>(body);
     if (!sum) return std::nullopt;
     const int remainder = *sum % kRule.modulus;
     return kRule.complemented ? complement(remainder, kRule.modulus) : remainder;

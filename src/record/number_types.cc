@@ -87,11 +87,12 @@ const NumberType* candidate(std::size_t size, At at) noexcept {
 // medians of 21 interleaved runs of each, -j 1); for -compact's lookup the
 // hash stays, 12% faster than comparing in turn.
 const NumberType* findByKeyword(std::string_view keyword) noexcept {
+  const auto same = [keyword](std::string_view other) {
+    return other.size() == keyword.size() && std::memcmp(other.data(), keyword.data(), keyword.size()) == 0;
+  };
   for (const NumberType& type : kNumberTypes) {
-    if (type.keyword.size() == keyword.size() &&
-        std::memcmp(type.keyword.data(), keyword.data(), keyword.size()) == 0) {
-      return &type;
-    }
+    // cppcheck-suppress useStlAlgorithm ; the loop as measured
+    if (same(type.keyword)) return &type;
   }
   return nullptr;
 }

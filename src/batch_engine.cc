@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "system.h"
 
@@ -24,20 +25,49 @@ std::size_t ReportBlock::boundaryWithin(std::size_t size) const {
   return after == ends_.begin() ? 0 : *(after - 1);
 }
 
+std::size_t ReportBlock::boundaryFrom(std::size_t at) const {
+  const auto end = std::lower_bound(ends_.begin(), ends_.end(), at);
+  return end == ends_.end() ? bytes_.size() : *end;
+}
+
 bool BlockWriter::goingOn() const { return (quiet_ || console_.ok()) && sys::stopSignal() == 0; }
 
-void BlockWriter::toFile(std::string_view bytes) {
+void BlockWriter::reportEnds(std::uint64_t at) {
+  if (at <= written_) {
+    whole_ = at;
+  } else {
+    pending_ = at;
+  }
+}
+
+void BlockWriter::toFile(std::string_view bytes, const std::vector<std::size_t>& ends) {
   if (bytes.empty()) return;
-  if (lag_ && !started_) bytes.remove_prefix(1);
+  const std::uint64_t start = given_;
+  given_ += bytes.size();
+  if (lag_ && (!started_ || caughtUp_)) bytes.remove_prefix(1);
   started_ = true;
-  static_cast<void>(file_.writeOwed(bytes));
+  caughtUp_ = false;
+  if (!file_.isOpen() || !file_.ok()) return;
+  written_ += file_.writeOwed(bytes);
+  if (pending_ != 0 && pending_ <= written_) whole_ = std::exchange(pending_, 0);
+  for (const std::size_t end : ends) {
+    if (start + end > given_) break;
+    reportEnds(start + end);
+  }
+  if (!file_.ok()) static_cast<void>(file_.cutTo(whole_));
 }
 
 bool BlockWriter::write(const ReportBlock& block) {
   const std::string_view bytes = block.view();
   if (bytes.empty()) return goingOn();
-  const std::size_t got = quiet_ ? bytes.size() : console_.writeThrough(bytes);
-  toFile(bytes.substr(0, got == bytes.size() ? got : block.boundaryWithin(got)));
+  std::size_t got = quiet_ ? bytes.size() : console_.writeThrough(bytes);
+  // Stopped in the middle of a report: the console gets the rest of it, if
+  // it takes it soon, so that a reader of the pipe does not get a cut record.
+  if (got != bytes.size() && console_.ok() && sys::stopSignal() != 0) {
+    const std::size_t end = block.boundaryFrom(got);
+    got += console_.writeWithin(bytes.substr(got, end - got), kFinishWithin);
+  }
+  toFile(bytes.substr(0, got == bytes.size() ? got : block.boundaryWithin(got)), block.ends());
   return got == bytes.size() && goingOn();
 }
 
@@ -56,11 +86,21 @@ bool BlockWriter::writeLong(const LongLine& line, const ReportWriter& writer, st
     return true;
   });
   readFailed = r == LongReport::readFailed;
+  if (r == LongReport::written) reportEnds(given_);
   return r == LongReport::written && goingOn();
 }
 
+void BlockWriter::catchUp() {
+  if (caughtUp_) return;
+  finish();
+  caughtUp_ = lag_ && started_;
+}
+
 void BlockWriter::finish() {
-  if (lag_ && started_) static_cast<void>(file_.writeOwed("\n"));
+  if (!lag_ || !started_ || caughtUp_ || !file_.isOpen() || !file_.ok()) return;
+  written_ += file_.writeOwed("\n");
+  if (pending_ != 0 && pending_ <= written_) whole_ = std::exchange(pending_, 0);
+  if (!file_.ok()) static_cast<void>(file_.cutTo(whole_));
 }
 
 namespace {
@@ -129,8 +169,9 @@ class Lines {
 
 class Stream {
  public:
-  Stream(int fd, const BatchContext& context, std::uint64_t firstLine)
+  Stream(int fd, const BatchContext& context, std::uint64_t firstLine, std::optional<std::uint64_t> sizeAtStart)
       : fd_(fd),
+        sizeAtStart_(sizeAtStart),
         c_(context),
         lines_(context, firstLine),
         capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
@@ -151,6 +192,9 @@ class Stream {
     return ok;
   }
   VERINUM_APART BatchEnd longLine();
+  // Whether a regular input ended at `at`, before the size it had when the
+  // run began: it was cut short while being read.
+  [[nodiscard]] bool cutShort(std::uint64_t at) const { return offset_ && sizeAtStart_ && at < *sizeAtStart_; }
   // Moves the unfinished line to the front of the buffer.
   void compact() {
     if (begin_ == 0) return;
@@ -161,6 +205,7 @@ class Stream {
   }
 
   int fd_;
+  std::optional<std::uint64_t> sizeAtStart_;
   const BatchContext& c_;
   Lines lines_;
   ReportBlock block_;
@@ -195,15 +240,24 @@ VERINUM_ONE_PIECE BatchEnd Stream::run() {
       continue;
     }
     compact();
-    // Everything read so far is reported before the wait for more.
-    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return BatchEnd::stopped;
+    // Everything read so far is reported before the wait for more, and the
+    // file is given all it owes.
+    if (!sys::inputReady(fd_)) {
+      if (!flush()) return BatchEnd::stopped;
+      c_.out.catchUp();
+      if (!sys::waitForInput(fd_)) return BatchEnd::stopped;
+    }
     const std::ptrdiff_t n = sys::readSome(fd_, base + end_, capacity_ - end_);
     if (n < 0) {
       // What is left after a failed read is a fragment, not a line.
       if (sys::stopSignal() != 0 || !flush()) return BatchEnd::stopped;
       return BatchEnd::readFailed;
     }
-    if (n == 0) atEnd = true;
+    if (n == 0) {
+      // What is left of a file cut short is a fragment, not a line.
+      if (cutShort(*offset_ + end_)) return flush() ? BatchEnd::readFailed : BatchEnd::stopped;
+      atEnd = true;
+    }
     end_ += static_cast<std::size_t>(n);
   }
 }
@@ -242,6 +296,7 @@ BatchEnd Stream::longLine() {
     if (!sys::waitForInput(fd_)) return BatchEnd::stopped;
     const std::ptrdiff_t n = sys::readSome(fd_, base, capacity_);
     if (n < 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
+    if (n == 0 && cutShort(*offset_)) return BatchEnd::readFailed;
     if (n == 0) break;
     end_ = static_cast<std::size_t>(n);
     part = std::string_view(base, end_);
@@ -271,6 +326,7 @@ struct Slot {
   std::uint64_t firstLine = 0;  // the number of the line before its first
   std::uint64_t end = 0;        // offset just past its last line
   int error = 0;
+  bool cut = false;  // the file ended in the chunk, before its size at the start
   ReportBlock block;
   Tally tally;  // of the lines in block
   std::optional<LongLine> longLine;
@@ -317,6 +373,10 @@ class Parallel {
   Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
   void work();
   void fill(std::uint64_t chunk, char* buffer);
+  // Reports `line`, at `offset` of the file and held whole in a worker's
+  // buffer, as a line too long to hold is reported; false when its bytes
+  // cannot be read again.
+  VERINUM_APART bool reportLongHere(Slot& slot, Lines& reporter, std::string_view line, std::uint64_t offset);
   // The number of the line before the first of `chunk`, once all earlier
   // chunks are counted.
   std::uint64_t firstLineOf(std::uint64_t chunk, std::uint64_t lines);
@@ -415,6 +475,7 @@ VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
         atEnd = true;
       } else if (n == 0) {
         atEnd = true;
+        slot.cut = at + loaded < to_;
       } else {
         loaded += static_cast<std::size_t>(n);
         want -= static_cast<std::size_t>(n);
@@ -444,15 +505,23 @@ VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
     const auto* newline = static_cast<const char*>(std::memchr(buffer + p, '\n', loaded - p));
     if (newline != nullptr) {
       const auto q = static_cast<std::size_t>(newline - buffer);
-      reporter.add(std::string_view(buffer + p, q - p), slot.block, slot.tally);
+      if (q - p >= held_) {
+        // As long as a line that is not held: reported as such.
+        if (!reportLongHere(slot, reporter, std::string_view(buffer + p, q - p), at + p)) return;
+      } else {
+        reporter.add(std::string_view(buffer + p, q - p), slot.block, slot.tally);
+      }
       p = q + 1;
       continue;
     }
     if (atEnd) {
-      if (slot.error != 0) return;
-      reporter.add(std::string_view(buffer + p, loaded - p), slot.block, slot.tally);
-      p = loaded;
-      break;
+      // What is left of a file cut short is a fragment, not a line.
+      if (slot.error != 0 || slot.cut) return;
+      if (loaded - p < held_) {
+        reporter.add(std::string_view(buffer + p, loaded - p), slot.block, slot.tally);
+        p = loaded;
+        break;
+      }
     }
     if (loaded - p < held_) {
       load(std::min(more, buffer_ - loaded));
@@ -474,7 +543,14 @@ VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
         slot.error = sys::lastError();
         return;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        if (offset < to_) {
+          slot.cut = true;
+          slot.longLine.reset();
+          return;
+        }
+        break;
+      }
       const std::string_view part(buffer, static_cast<std::size_t>(n));
       const std::size_t newlineAt = part.find('\n');
       line.feed(part.substr(0, newlineAt));
@@ -494,6 +570,25 @@ VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
   slot.end = at + p;
 }
 
+bool Parallel::reportLongHere(Slot& slot, Lines& reporter, std::string_view line, std::uint64_t offset) {
+  LongLine longLine(c_.options);
+  longLine.feed(line);
+  longLine.finish();
+  reporter.skipLine();
+  std::string scratch;
+  const LongReport r = longLine.writeReport(c_.writer, reporter.lineNumber(), {fd_, offset}, [&](std::string_view piece) {
+    slot.block.appendPiece(piece);
+    return true;
+  });
+  if (r != LongReport::written) {
+    slot.cut = true;
+    return false;
+  }
+  slot.block.endReport();
+  slot.tally.add(longLine.record(reporter.lineNumber(), scratch));
+  return true;
+}
+
 BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
   for (std::uint64_t chunk = 0; chunk < chunks_; ++chunk) {
     Slot& slot = slotOf(chunk);
@@ -509,6 +604,7 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
     if (!c_.out.write(slot.block)) return BatchEnd::stopped;
     // The summary counts the lines reported, whatever ends the run.
     c_.tally.merge(slot.tally);
+    if (slot.cut) return BatchEnd::readFailed;
     if (slot.longLine) {
       bool readFailed = false;
       const std::uint64_t number = slot.firstLine + slot.lines;
@@ -525,7 +621,7 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
     slot.longLine.reset();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      slot.ready = slot.counted = slot.numbered = false;
+      slot.ready = slot.counted = slot.numbered = slot.cut = false;
       slot.lines = slot.end = 0;
       slot.error = 0;
       ++written_;
@@ -564,7 +660,7 @@ BatchEnd checkInput(int fd, const BatchContext& context) {
     // The file may have grown meanwhile: the rest is read as a stream.
     if (end != *from && !sys::seekTo(fd, end)) return BatchEnd::readFailed;
   }
-  Stream stream(fd, context, lineNumber);
+  Stream stream(fd, context, lineNumber, size);
   return stream.run();
 }
 

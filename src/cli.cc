@@ -123,9 +123,11 @@ ExitStatus run(Args args, const Console& console) {
   }
 
   // The one place the output file is opened and closed. It is created even
-  // when nothing is written to it.
+  // when nothing is written to it, but not when the input cannot be opened:
+  // yesterday's report then stays as it was.
   Output file;
-  const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
+  const bool inputMissing = input && input->fd() < 0;
+  const bool outputFailed = outputPath != nullptr && !inputMissing && !file.open(outputPath);
   if (outputFailed) static_cast<void>(report(Failure::cannotOpen, messages));
   Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
           console,  {}};

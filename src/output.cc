@@ -72,6 +72,24 @@ std::size_t Output::writeDirect(std::string_view bytes, bool stopEnds) {
   return written;
 }
 
+std::size_t Output::writeWithin(std::string_view bytes, int milliseconds) {
+  if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
+  if (fd_ < 0) return bytes.size();
+  if (!flush()) return 0;
+  const std::ptrdiff_t n = sys::writeWithin(fd_, bytes.data(), bytes.size(), milliseconds);
+  if (n < 0) {
+    fail(sys::lastError());
+    return 0;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+bool Output::cutTo(std::uint64_t size) { return fd_ >= 0 && sys::truncateFile(fd_, size); }
+
+void Output::expectSize(std::uint64_t size) {
+  if (fd_ >= 0) sys::reserveSpace(fd_, size);
+}
+
 bool Output::flush() {
   if (fd_ >= 0 && error_ == 0 && used_ != 0) writeAll(std::string_view(buffer_.get(), used_));
   used_ = 0;

@@ -1,6 +1,7 @@
 #ifndef VERINUM_OUTPUT_H_
 #define VERINUM_OUTPUT_H_
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,6 +63,17 @@ class Output {
   /// reads). For bytes the run owes a file, as those of reports the console
   /// already has.
   std::size_t writeOwed(std::string_view bytes);
+
+  /// Writes what it can of `bytes` within `milliseconds`, whatever stops
+  /// were asked for (to finish a report the console is in the middle of);
+  /// returns how many bytes were written.
+  std::size_t writeWithin(std::string_view bytes, int milliseconds);
+  /// Cuts the file back to its first `size` bytes, as after a write that
+  /// failed part-way; false when it cannot (or nothing is open).
+  bool cutTo(std::uint64_t size);
+  /// Tells the file system that about `size` bytes will be written, so that
+  /// it can keep the room ahead; only a hint.
+  void expectSize(std::uint64_t size);
 
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();

@@ -117,6 +117,12 @@ struct StandardState {
 /// on it, and all three carry bytes unchanged.
 StandardState prepareStandardFiles() noexcept;
 
+/// Writes up to `size` bytes to `fd` within `milliseconds`, whatever stops
+/// were asked for: it waits until `fd` can take some, then writes a piece it
+/// can take without blocking (a pipe's atomic size at most). Returns the
+/// bytes written; -1 with lastError() set when a write fails.
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept;
+
 /// Writes all of `bytes` to `fd`; false when a write fails or is
 /// interrupted by a stop (see catchStopSignals).
 bool writeAll(int fd, std::string_view bytes) noexcept;
@@ -138,6 +144,15 @@ std::optional<std::uint64_t> currentOffset(int fd) noexcept;
 
 /// Moves `fd` to `offset` of its file; false when it cannot.
 bool seekTo(int fd, std::uint64_t offset) noexcept;
+
+/// Cuts the file open on `fd` (for writing) to `size` bytes; false when it
+/// cannot. The file's position stays where it was.
+bool truncateFile(int fd, std::uint64_t size) noexcept;
+
+/// Asks the file system to keep room for `size` bytes of the regular file
+/// open on `fd` (for writing) without changing its size, so that writing it
+/// does not grow it piece by piece. A hint: nothing is told when it cannot.
+void reserveSpace(int fd, std::uint64_t size) noexcept;
 
 /// Reads up to `size` bytes at `offset` without moving the file's position
 /// (any thread may call it at the same time); 0 at the end of the file, -1

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +199,25 @@ bool seekTo(int fd, std::uint64_t offset) noexcept {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
+bool truncateFile(int fd, std::uint64_t size) noexcept {
+  int r = 0;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+void reserveSpace(int fd, std::uint64_t size) noexcept {
+#if defined(__linux__)
+  struct stat st = {};
+  if (size == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  static_cast<void>(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)));
+#else
+  static_cast<void>(fd);
+  static_cast<void>(size);
+#endif
+}
+
 std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {
   for (;;) {
     const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
@@ -212,6 +234,32 @@ unsigned availableProcessors() noexcept {
   }
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
+}
+
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::size_t written = 0;
+  while (written < size) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p = {fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if ((p.revents & POLLOUT) == 0) {
+      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) continue;
+    }
+    // A pipe with room takes PIPE_BUF bytes at once without blocking.
+    const std::size_t piece = std::min<std::size_t>(size - written, PIPE_BUF);
+    const ssize_t n = ::write(fd, bytes + written, piece);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return written != 0 ? static_cast<std::ptrdiff_t>(written) : -1;
+    }
+  }
+  return static_cast<std::ptrdiff_t>(written);
 }
 
 bool inputReady(int fd) noexcept {

@@ -373,6 +373,23 @@ bool seekTo(int fd, std::uint64_t offset) noexcept {
   return SetFilePointerEx(handleOf(fd), to, nullptr, FILE_BEGIN) != 0;
 }
 
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept {
+  // No wait with a time limit on a console or pipe handle: a plain write.
+  static_cast<void>(milliseconds);
+  return writeSome(fd, bytes, size);
+}
+
+bool truncateFile(int fd, std::uint64_t size) noexcept {
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+void reserveSpace(int fd, std::uint64_t size) noexcept {
+  static_cast<void>(fd);
+  static_cast<void>(size);
+}
+
 std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {
   // A read at an offset of a handle opened for plain reads moves its file
   // pointer too: it is put back, for the reads in order that may follow.

@@ -343,11 +343,22 @@ class Parallel {
         chunk_(std::max<std::size_t>(context.limits.chunk, 1)),
         held_(std::max<std::size_t>(context.limits.longestHeldLine, 1)),
         chunks_((to - from + chunk_ - 1) / chunk_),
-        c_(context),
-        slots_(workers * 2 + 2) {  // room to run ahead of a writer that waits
+        c_(context) {
+    // As many workers as there is memory for their buffers and threads for:
+    // with none, the caller reads the file on its own.
+    try {
+      for (unsigned i = 0; i < workers; ++i) {
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[buffer_]);
+        if (buffer == nullptr) break;
+        buffers_.push_back(std::move(buffer));
+      }
+      slots_.resize(buffers_.size() * 2 + 2);  // room to run ahead of a writer that waits
+    } catch (const std::bad_alloc&) {
+      buffers_.clear();
+    }
     // With threads refused (no memory for their stacks), the ones there are do.
     try {
-      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+      for (std::size_t i = 0; i < buffers_.size(); ++i) threads_.emplace_back([this, i] { work(buffers_[i].get()); });
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
@@ -371,7 +382,7 @@ class Parallel {
 
  private:
   Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
-  void work();
+  void work(char* buffer);
   void fill(std::uint64_t chunk, char* buffer);
   // Reports `line`, at `offset` of the file and held whole in a worker's
   // buffer, as a line too long to hold is reported; false when its bytes
@@ -393,6 +404,7 @@ class Parallel {
   std::size_t buffer_ = chunk_ + held_ + 2;
   std::uint64_t chunks_;
   const BatchContext& c_;
+  std::vector<std::unique_ptr<char[]>> buffers_;  // one for each worker
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -404,13 +416,7 @@ class Parallel {
   bool quit_ = false;
 };
 
-void Parallel::work() {
-  std::unique_ptr<char[]> buffer;
-  try {
-    buffer.reset(new char[buffer_]);
-  } catch (const std::bad_alloc&) {
-    buffer.reset();
-  }
+void Parallel::work(char* buffer) {
   for (;;) {
     std::uint64_t chunk = 0;
     {
@@ -421,16 +427,12 @@ void Parallel::work() {
       slotOf(chunk).chunk = chunk;
     }
     Slot& slot = slotOf(chunk);
-    if (buffer == nullptr) {
+    try {
+      fill(chunk, buffer);
+    } catch (const std::bad_alloc&) {
+      // The writer reads on from this chunk on its own.
       slot.error = ENOMEM;
-      static_cast<void>(firstLineOf(chunk, 0));
-    } else {
-      try {
-        fill(chunk, buffer.get());
-      } catch (const std::bad_alloc&) {
-        slot.error = ENOMEM;
-        if (!slot.counted) static_cast<void>(firstLineOf(chunk, 0));
-      }
+      if (!slot.counted) static_cast<void>(firstLineOf(chunk, 0));
     }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -576,10 +578,11 @@ bool Parallel::reportLongHere(Slot& slot, Lines& reporter, std::string_view line
   longLine.finish();
   reporter.skipLine();
   std::string scratch;
-  const LongReport r = longLine.writeReport(c_.writer, reporter.lineNumber(), {fd_, offset}, [&](std::string_view piece) {
-    slot.block.appendPiece(piece);
-    return true;
-  });
+  const LongReport r =
+      longLine.writeReport(c_.writer, reporter.lineNumber(), {fd_, offset}, [&](std::string_view piece) {
+        slot.block.appendPiece(piece);
+        return true;
+      });
   if (r != LongReport::written) {
     slot.cut = true;
     return false;
@@ -599,7 +602,7 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
         changed_.wait_for(lock, std::chrono::milliseconds(20));
       }
     }
-    if (slot.error == ENOMEM) throw std::bad_alloc();
+    if (slot.error == ENOMEM) return BatchEnd::memoryShort;
     if (slot.error != 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
     if (!c_.out.write(slot.block)) return BatchEnd::stopped;
     // The summary counts the lines reported, whatever ends the run.
@@ -656,8 +659,10 @@ BatchEnd checkInput(int fd, const BatchContext& context) {
       sys::holdStopSignals(false);
       if (parallel.working()) result = parallel.write(end, lineNumber);
     }
+    // Workers short of memory leave the rest to this thread, as is the
+    // part the file may have grown by meanwhile: read as a stream.
+    if (result == BatchEnd::memoryShort) result = BatchEnd::done;
     if (result != BatchEnd::done) return result;
-    // The file may have grown meanwhile: the rest is read as a stream.
     if (end != *from && !sys::seekTo(fd, end)) return BatchEnd::readFailed;
   }
   Stream stream(fd, context, lineNumber, size);

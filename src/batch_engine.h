@@ -108,8 +108,8 @@ class BlockWriter {
   bool lag_;
   bool quiet_;
   bool started_ = false;
-  bool caughtUp_ = false;     // the file has the newline the console's next report starts with
-  std::uint64_t given_ = 0;   // console bytes given to the file
+  bool caughtUp_ = false;      // the file has the newline the console's next report starts with
+  std::uint64_t given_ = 0;    // console bytes given to the file
   std::uint64_t written_ = 0;  // file bytes written
   std::uint64_t whole_ = 0;    // the end of the file's last whole report
   std::uint64_t pending_ = 0;  // the end of a report the file holds but for its last byte
@@ -121,6 +121,7 @@ enum class BatchEnd : std::uint8_t {
   stopped,      ///< The console failed or a stop was asked for.
   readFailed,   ///< The input failed.
   noTempSpace,  ///< A line from a pipe was too long for the temporary space.
+  memoryShort,  ///< Worker threads ran short of memory: the rest is read on one thread.
 };
 
 /// The sizes the engine works in. The defaults suit real files (measured:

@@ -14,6 +14,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "system.h"
 
 namespace verinum {
@@ -118,7 +122,7 @@ namespace {
 // The line feeds in `bytes`, eight bytes at a time: each byte of a word that
 // is a line feed becomes a 1 in its lane, lanes add up for 255 words at most
 // (so that none overflows), then the lanes are summed.
-std::uint64_t countLineFeeds(const char* bytes, std::size_t size) {
+std::uint64_t countLineFeedsByWords(const char* bytes, std::size_t size) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
   constexpr std::uint64_t kLanes16 = 0x00ff00ff00ff00ff;
@@ -137,6 +141,38 @@ std::uint64_t countLineFeeds(const char* bytes, std::size_t size) {
   }
   for (; i < size; ++i) total += bytes[i] == '\n' ? 1 : 0;
   return total;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VERINUM_AVX2_COUNT 1
+// The same, 32 bytes at a time with AVX2: each line feed a -1 in its byte,
+// bytes added up for 255 blocks at most, then summed with SAD.
+[[gnu::target("avx2")]] std::uint64_t countLineFeedsAvx2(const char* bytes, std::size_t size) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i total = zero;
+  std::size_t i = 0;
+  while (size - i >= 32) {
+    __m256i lanes = zero;
+    for (int blocks = 0; blocks < 255 && size - i >= 32; ++blocks, i += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(x, newline));
+    }
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(lanes, zero));
+  }
+  alignas(32) std::uint64_t parts[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(parts), total);
+  return parts[0] + parts[1] + parts[2] + parts[3] + countLineFeedsByWords(bytes + i, size - i);
+}
+#endif
+
+// The line feeds in `bytes`, with the widest instructions the processor has.
+std::uint64_t countLineFeeds(const char* bytes, std::size_t size) {
+#ifdef VERINUM_AVX2_COUNT
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  if (avx2) return countLineFeedsAvx2(bytes, size);
+#endif
+  return countLineFeedsByWords(bytes, size);
 }
 
 // --- one line after another, for streams, small files and -j 1
@@ -348,7 +384,8 @@ class Parallel {
     // with none, the caller reads the file on its own.
     try {
       for (unsigned i = 0; i < workers; ++i) {
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[buffer_]);
+        // Room to place the reads as the file's offsets lie modulo kAlign.
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[buffer_ + 2 * kAlign]);
         if (buffer == nullptr) break;
         buffers_.push_back(std::move(buffer));
       }
@@ -368,7 +405,8 @@ class Parallel {
       const std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
     }
-    changed_.notify_all();
+    roomFreed_.notify_all();
+    numbered_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   Parallel(const Parallel&) = delete;
@@ -395,6 +433,14 @@ class Parallel {
     const std::lock_guard<std::mutex> lock(mutex_);
     return quit_;
   }
+  // Where in `buffer` (of a worker) a read of the file at `offset` goes: at
+  // the same place modulo kAlign, which the kernel copies fastest.
+  static char* placeFor(char* buffer, std::uint64_t offset) {
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t aligned = (address + kAlign - 1) / kAlign * kAlign;
+    return buffer + (aligned - address) + static_cast<std::size_t>(offset % kAlign);
+  }
+  static constexpr std::size_t kAlign = 64;
 
   int fd_;
   std::uint64_t from_;
@@ -407,8 +453,15 @@ class Parallel {
   std::vector<std::unique_ptr<char[]>> buffers_;  // one for each worker
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
+  // One mutex, and a condition for each thing waited for: room for a chunk
+  // (workers), a chunk's first line number (workers), a chunk done (the
+  // writer), each told only to those who wait for it.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable roomFreed_;
+  std::condition_variable numbered_;
+  std::condition_variable done_;
+  unsigned numberWaiters_ = 0;
+  std::uint64_t writerWaitsFor_ = ~std::uint64_t{0};
   std::uint64_t claimed_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t numberedUpTo_ = 0;  // chunks whose first line number is known
@@ -421,24 +474,26 @@ void Parallel::work(char* buffer) {
     std::uint64_t chunk = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return quit_ || claimed_ == chunks_ || claimed_ < written_ + slots_.size(); });
+      roomFreed_.wait(lock, [&] { return quit_ || claimed_ == chunks_ || claimed_ < written_ + slots_.size(); });
       if (quit_ || claimed_ == chunks_) return;
       chunk = claimed_++;
       slotOf(chunk).chunk = chunk;
     }
     Slot& slot = slotOf(chunk);
     try {
-      fill(chunk, buffer);
+      fill(chunk, placeFor(buffer, from_ + chunk * chunk_ - (chunk == 0 ? 0 : 1)));
     } catch (const std::bad_alloc&) {
       // The writer reads on from this chunk on its own.
       slot.error = ENOMEM;
       if (!slot.counted) static_cast<void>(firstLineOf(chunk, 0));
     }
+    bool waited = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       slot.ready = true;
+      waited = writerWaitsFor_ == chunk;
     }
-    changed_.notify_all();
+    if (waited) done_.notify_one();
   }
 }
 
@@ -447,6 +502,7 @@ std::uint64_t Parallel::firstLineOf(std::uint64_t chunk, std::uint64_t lines) {
   Slot& slot = slotOf(chunk);
   slot.lines = lines;
   slot.counted = true;
+  bool advanced = false;
   while (numberedUpTo_ < claimed_) {
     Slot& next = slotOf(numberedUpTo_);
     if (next.chunk != numberedUpTo_ || !next.counted || next.numbered) break;
@@ -454,9 +510,12 @@ std::uint64_t Parallel::firstLineOf(std::uint64_t chunk, std::uint64_t lines) {
     next.numbered = true;
     linesBefore_ += next.lines;
     ++numberedUpTo_;
+    advanced = true;
   }
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return quit_ || slot.numbered; });
+  if (advanced && numberWaiters_ != 0) numbered_.notify_all();
+  ++numberWaiters_;
+  numbered_.wait(lock, [&] { return quit_ || slot.numbered; });
+  --numberWaiters_;
   return slot.firstLine;
 }
 
@@ -597,10 +656,12 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
     Slot& slot = slotOf(chunk);
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      writerWaitsFor_ = chunk;
       while (!(slot.ready && slot.chunk == chunk)) {
         if (sys::stopSignal() != 0) return BatchEnd::stopped;
-        changed_.wait_for(lock, std::chrono::milliseconds(20));
+        done_.wait_for(lock, std::chrono::milliseconds(20));
       }
+      writerWaitsFor_ = ~std::uint64_t{0};
     }
     if (slot.error == ENOMEM) return BatchEnd::memoryShort;
     if (slot.error != 0) return sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed;
@@ -629,7 +690,7 @@ BatchEnd Parallel::write(std::uint64_t& end, std::uint64_t& lineNumber) {
       slot.error = 0;
       ++written_;
     }
-    changed_.notify_all();
+    roomFreed_.notify_one();
   }
   return BatchEnd::done;
 }

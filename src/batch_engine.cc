@@ -18,6 +18,7 @@
 #include <immintrin.h>
 #endif
 
+#include "formats.h"
 #include "system.h"
 
 namespace verinum {
@@ -352,6 +353,15 @@ BatchEnd Stream::longLine() {
 
 // --- a regular file on worker threads
 
+// The size of the chunks a file is cut into: a JSON record is about five
+// times its line, a text or CSV report about twice, so JSON's chunks are
+// smaller, for reports of the same size and as much memory per worker.
+std::size_t chunkFor(const BatchContext& context) {
+  const std::size_t chunk = std::max<std::size_t>(context.limits.chunk, 1);
+  if (dynamic_cast<const JsonReports*>(&context.writer) != nullptr) return std::max<std::size_t>(chunk * 2 / 5, 1);
+  return chunk;
+}
+
 // A chunk of the file: the lines that start in it, reported.
 struct Slot {
   std::uint64_t chunk = 0;
@@ -376,7 +386,8 @@ class Parallel {
       : fd_(fd),
         from_(from),
         to_(to),
-        chunk_(std::max<std::size_t>(context.limits.chunk, 1)),
+        chunk_(chunkFor(context)),
+        reportRoom_(2 * std::max<std::size_t>(context.limits.chunk, 1)),
         held_(std::max<std::size_t>(context.limits.longestHeldLine, 1)),
         chunks_((to - from + chunk_ - 1) / chunk_),
         c_(context) {
@@ -446,6 +457,7 @@ class Parallel {
   std::uint64_t from_;
   std::uint64_t to_;
   std::size_t chunk_;
+  std::size_t reportRoom_;  // the bytes of a chunk's reports, made room for once
   std::size_t held_;
   std::size_t buffer_ = chunk_ + held_ + 2;
   std::uint64_t chunks_;
@@ -555,7 +567,7 @@ VERINUM_ONE_PIECE void Parallel::fill(std::uint64_t chunk, char* buffer) {
   if (slot.error != 0 || lines == 0 || stopping()) return;
   // Reports are about twice as long as their lines: one allocation, and
   // the same memory again for later chunks in this slot.
-  slot.block.expect(2 * chunk_, static_cast<std::size_t>(lines));
+  slot.block.expect(reportRoom_, static_cast<std::size_t>(lines));
 
   std::size_t p = 0;
   if (start != from_) {
@@ -709,7 +721,7 @@ BatchEnd checkInput(int fd, const BatchContext& context) {
   const std::optional<std::uint64_t> from = size ? sys::currentOffset(fd) : std::nullopt;
   const BatchLimits& limits = context.limits;
   if (jobs > 1 && from && *size > *from && *size - *from >= limits.parallelFrom) {
-    const std::size_t chunk = std::max<std::size_t>(limits.chunk, 1);
+    const std::size_t chunk = chunkFor(context);
     const std::uint64_t chunks = (*size - *from + chunk - 1) / chunk;
     const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(jobs, chunks));
     std::uint64_t end = *from;

@@ -222,7 +222,9 @@ int main(int argc, char** argv) {
   };
   const auto add = [&](const std::string& name, const std::string& binary, const std::string& j,
                        const std::string& format, const std::string& out, bool dashO) {
-    std::vector<std::string> args = {binary, "-i", input, "-j", j};
+    // Every processor is the default, without -j.
+    std::vector<std::string> args = {binary, "-i", input};
+    if (j != allJobs) args.insert(args.end(), {"-j", j});
     if (format != "text") args.insert(args.end(), {"-format", format});
     if (dashO) args.insert(args.end(), {"-o", outFile});
     commands.push_back({name, args, out});
@@ -231,17 +233,16 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> textNull, textFile;
   for (const unsigned j : jobs) {
     const std::string n = std::to_string(j);
-    textNull.push_back(add("verinum -j " + n + " > /dev/null", verinum, n, "text", "/dev/null", false));
-    textFile.push_back(add("verinum -j " + n + " > file", verinum, n, "text", copy, false));
+    const std::string label = j == all ? "verinum (all " + n + ")" : "verinum -j " + n;
+    textNull.push_back(add(label + " > /dev/null", verinum, n, "text", "/dev/null", false));
+    textFile.push_back(add(label + " > file", verinum, n, "text", copy, false));
   }
-  const std::size_t allO =
-      add("verinum -j " + allJobs + " -o file > /dev/null", verinum, allJobs, "text", "/dev/null", true);
+  const std::size_t allO = add("verinum (all) -o file > /dev/null", verinum, allJobs, "text", "/dev/null", true);
   const std::size_t csv1 = add("verinum -format csv -j 1 > /dev/null", verinum, "1", "csv", "/dev/null", false);
   const std::size_t json1 = add("verinum -format json -j 1 > /dev/null", verinum, "1", "json", "/dev/null", false);
-  const std::size_t csvAll =
-      add("verinum -format csv -j " + allJobs + " > /dev/null", verinum, allJobs, "csv", "/dev/null", false);
+  const std::size_t csvAll = add("verinum -format csv (all) > /dev/null", verinum, allJobs, "csv", "/dev/null", false);
   const std::size_t jsonAll =
-      add("verinum -format json -j " + allJobs + " > /dev/null", verinum, allJobs, "json", "/dev/null", false);
+      add("verinum -format json (all) > /dev/null", verinum, allJobs, "json", "/dev/null", false);
   // The same commands of the baseline build, in the same rounds.
   std::vector<std::pair<std::size_t, std::size_t>> versus;
   if (!baseline.empty()) {
@@ -283,12 +284,9 @@ int main(int argc, char** argv) {
     figure(what.c_str(), ratio(one, commands[textNull[i]]),
            i + 1 == textNull.size() ? "goal: at least 7 on 15 CPUs (10M lines), 1.8 on 2" : "");
   }
-  figure(("-j " + allJobs + " > /dev/null, x cat FILE > /dev/null (54M lines)").c_str(), ratio(most, catIn),
-         "goal: at most 1.5 on 15 CPUs");
-  figure(("-j " + allJobs + " > file, x cat REPORT > file").c_str(), ratio(commands[textFile.back()], catReport),
-         "goal: at most 1.3");
-  figure(("-j " + allJobs + " -o file, x cat REPORT > file").c_str(), ratio(commands[allO], catReport),
-         "goal: at most 1.3");
+  figure("all > /dev/null, x cat FILE > /dev/null (54M lines)", ratio(most, catIn), "goal: at most 1.5 on 15 CPUs");
+  figure("all > file, x cat REPORT > file", ratio(commands[textFile.back()], catReport), "goal: at most 1.3");
+  figure("all -o file, x cat REPORT > file", ratio(commands[allO], catReport), "goal: at most 1.3");
   figure("CSV -j 1, x text -j 1", ratio(commands[csv1], one), "goal: at most 1.3");
   figure("JSON -j 1, x text -j 1", ratio(commands[json1], one), "goal: at most 1.3");
   figure(("CSV speed-up on " + allJobs + ", x text's").c_str(),

@@ -716,7 +716,11 @@ BatchEnd checkInput(int fd, const BatchContext& context) {
     if (!context.out.write(header)) return BatchEnd::stopped;
   }
   std::uint64_t lineNumber = 0;
-  const unsigned jobs = context.jobs == 0 ? sys::availableProcessors() : context.jobs;
+  // Every processor by default: the workers and the thread that writes their
+  // reports in order, which has one to itself where there are enough
+  // (measured: 10M lines on 15 processors take 7% less with 14 workers).
+  const unsigned processors = sys::availableProcessors();
+  const unsigned jobs = context.jobs != 0 ? context.jobs : processors >= 4 ? processors - 1 : processors;
   const std::optional<std::uint64_t> size = sys::regularFileSize(fd);
   const std::optional<std::uint64_t> from = size ? sys::currentOffset(fd) : std::nullopt;
   const BatchLimits& limits = context.limits;

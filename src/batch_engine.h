@@ -90,6 +90,8 @@ class BlockWriter {
   void catchUp();
   /// Completes the file's bytes (the last newline in text).
   void finish();
+  /// Tells the file about how many bytes it will get.
+  void expect(std::uint64_t bytes) { file_.expectSize(bytes); }
 
  private:
   // How long a stop waits for the console to take the rest of the report

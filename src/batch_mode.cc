@@ -77,7 +77,10 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   }
   out.finish();
   sys::releaseStopSignals();
-  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
+  if (const int signal = sys::stopSignal()) {
+    sink.file().endHere();  // the file ends where its reports do
+    sys::endBySignal(signal);
+  }
   if (end == BatchEnd::readFailed) return report(Failure::cannotRead, messages);
   if (end == BatchEnd::noTempSpace) return report(Failure::noTempSpace, messages);
   return kExitSuccess;

@@ -127,7 +127,13 @@ ExitStatus run(Args args, const Console& console) {
   // yesterday's report then stays as it was.
   Output file;
   const bool inputMissing = input && input->fd() < 0;
-  const bool outputFailed = outputPath != nullptr && !inputMissing && !file.open(outputPath);
+  // Reports of a regular file are written over yesterday's in place, and the
+  // file cut to size at the end: truncating it first costs the file system
+  // as much as writing it. A stream's reports go to an emptied file, which
+  // a reader of it (`tail -f`) follows from its start.
+  const bool overwrite = input && !inputMissing && sys::regularFileSize(input->fd()).has_value();
+  const bool outputFailed =
+      outputPath != nullptr && !inputMissing && !(overwrite ? file.openToOverwrite(outputPath) : file.open(outputPath));
   if (outputFailed) static_cast<void>(report(Failure::cannotOpen, messages));
   Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
           console,  {}};

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,7 +16,25 @@ Output::~Output() {
     flush();
 #endif
   }
+  endHere();
   if (owned_ && fd_ >= 0) static_cast<void>(sys::closeFile(fd_));
+}
+
+bool Output::openToOverwrite(const char* path) {
+  const int fd = sys::openForOverwriting(path);
+  if (fd < 0) return false;
+  fd_ = fd;
+  owned_ = true;
+  overwrites_ = sys::regularFileSize(fd).has_value();
+  position_ = 0;
+  buffer_.reset(new char[kCapacity]);
+  return true;
+}
+
+void Output::endHere() {
+  if (!overwrites_ || fd_ < 0) return;
+  flush();
+  if (!sys::truncateFile(fd_, position_)) fail(sys::lastError());
 }
 
 bool Output::open(const char* path) {
@@ -34,6 +53,7 @@ void Output::writeAll(std::string_view bytes) {
       fail(sys::lastError());
     } else {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      position_ += static_cast<std::uint64_t>(n);
     }
   }
 }
@@ -61,6 +81,7 @@ std::size_t Output::writeDirect(std::string_view bytes, bool stopEnds) {
     const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
+      position_ += static_cast<std::uint64_t>(n);
     } else if (n == 0) {
       fail(EIO);
     } else if (sys::stopSignal() != 0 && (stopEnds || sys::lastError() == EINTR)) {
@@ -81,10 +102,15 @@ std::size_t Output::writeWithin(std::string_view bytes, int milliseconds) {
     fail(sys::lastError());
     return 0;
   }
+  position_ += static_cast<std::uint64_t>(n);
   return static_cast<std::size_t>(n);
 }
 
-bool Output::cutTo(std::uint64_t size) { return fd_ >= 0 && sys::truncateFile(fd_, size); }
+bool Output::cutTo(std::uint64_t size) {
+  if (fd_ < 0 || !sys::truncateFile(fd_, size)) return false;
+  position_ = std::min(position_, size);
+  return true;
+}
 
 void Output::expectSize(std::uint64_t size) {
   if (fd_ >= 0) sys::reserveSpace(fd_, size);
@@ -98,6 +124,7 @@ bool Output::flush() {
 
 bool Output::close() {
   flush();
+  endHere();
   if (owned_ && fd_ >= 0) {
     if (!sys::closeFile(fd_)) fail(sys::lastError());
     fd_ = -1;

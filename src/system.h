@@ -52,6 +52,12 @@ int openForReading(const char* path) noexcept;
 /// Creates or truncates `path` for writing; -1 when it cannot.
 int openForWriting(const char* path) noexcept;
 
+/// Creates `path` for writing, or opens it as it is, its bytes kept until
+/// they are written over (a writer cuts it to size with truncateFile() at
+/// its end); -1 when it cannot. Where the platform has no such use for it,
+/// the same as openForWriting().
+int openForOverwriting(const char* path) noexcept;
+
 /// Reads up to `size` bytes; 0 at end of input, -1 with lastError() set on a
 /// failure. Interrupted reads are retried.
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept;

@@ -129,6 +129,14 @@ int openForWriting(const char* path) noexcept {
   return fd;
 }
 
+int openForOverwriting(const char* path) noexcept {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);

@@ -264,6 +264,8 @@ int openForWriting(const char* path) noexcept {
                _O_WRONLY);
 }
 
+int openForOverwriting(const char* path) noexcept { return openForWriting(path); }
+
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) noexcept {
   HANDLE h = handleOf(fd);
   if (fd == kStdin && isConsole(h)) return consoleIn.read(h, buffer, size);

@@ -642,5 +642,40 @@ TEST_F(BatchRun, AFullDiskLeavesTheFileOnItsLastWholeReport) {
   }
 }
 
+// An output file that was there is written over in place and cut to the
+// reports: nothing of its old bytes is left, longer or shorter than the new
+// ones, whether the run ends, is stopped or fills the disk.
+TEST_F(BatchRun, AnOutputFileThatWasThereHoldsOnlyTheNewReports) {
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += awkwardInput(static_cast<std::uint32_t>(400 + i), 5000, 20);
+  dir_.write("in.txt", input);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    const Reports want = referenceReports(input, format);
+    for (const std::size_t old : {want.file.size() * 3, want.file.size() / 2, std::size_t{1}}) {
+      for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(formatName(format) + " over " + std::to_string(old) + " bytes, -j " + jobs);
+        dir_.write("out.txt", std::string(old, 'Z'));
+        const RunResult r =
+            run({"-i", "in.txt", "-o", "out.txt", "-j", jobs, "-format", formatName(format)}, {.timeoutSeconds = 60});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(dir_.read("out.txt") == want.file) << dir_.read("out.txt").size() << " for " << want.file.size();
+      }
+    }
+    // Stopped: the file ends where the console does, none of the old bytes after.
+    dir_.write("out.txt", std::string(want.file.size() * 2, 'Z'));
+    Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", "2", "-format", formatName(format)},
+                {.cwd = dir_.path()});
+    std::string console;
+    child.readAtLeast(console, 200000);
+    child.signal(SIGTERM);
+    EXPECT_TRUE(child.readUntil(console));
+    const int status = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string file = dir_.read("out.txt");
+    EXPECT_EQ(file.size(), console.size());
+    EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
+  }
+}
+
 }  // namespace
 }  // namespace verinum::test

@@ -255,16 +255,21 @@ class Stream {
 
 VERINUM_ONE_PIECE BatchEnd Stream::run() {
   bool atEnd = false;
+  const std::size_t blockSize = c_.limits.block;
   for (;;) {
     char* const base = buffer_.get();
-    while (begin_ < end_) {
-      const auto* newline = static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_));
+    // The line loop in locals, which stay in registers across its calls.
+    std::size_t begin = begin_;
+    const std::size_t filled = end_;
+    while (begin < filled) {
+      const auto* newline = static_cast<const char*>(std::memchr(base + begin, '\n', filled - begin));
       if (newline == nullptr) break;
       const auto at = static_cast<std::size_t>(newline - base);
-      lines_.add(std::string_view(base + begin_, at - begin_), block_, c_.tally);
-      begin_ = at + 1;
-      if (block_.size() >= c_.limits.block && !flush()) return BatchEnd::stopped;
+      lines_.add(std::string_view(base + begin, at - begin), block_, c_.tally);
+      begin = at + 1;
+      if (block_.size() >= blockSize && !flush()) return BatchEnd::stopped;
     }
+    begin_ = begin;
     if (atEnd) {
       if (begin_ < end_) lines_.add(std::string_view(base + begin_, end_ - begin_), block_, c_.tally);
       return flush() ? BatchEnd::done : BatchEnd::stopped;

@@ -69,7 +69,10 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   BlockWriter out(sink);
   BatchEnd end = BatchEnd::done;
   try {
-    end = checkInput(input.fd(), {options, writer, out, tally, jobs});
+    // Records keep their check value where the format writes it.
+    CheckOptions checking = options;
+    checking.keepCheckValue = writer.writesExpected();
+    end = checkInput(input.fd(), {checking, writer, out, tally, jobs});
   } catch (const std::bad_alloc&) {
     out.finish();  // the reports written so far stay whole
     sys::releaseStopSignals();

@@ -47,6 +47,7 @@ class CsvReports final : public ReportWriter {
   explicit CsvReports(const NumberType* to = nullptr) : to_(to) {}
   void begin(ByteBuffer& out) const override;
   void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] bool writesExpected() const override { return true; }
 
  private:
   const NumberType* to_;
@@ -58,6 +59,7 @@ class JsonReports final : public ReportWriter {
  public:
   explicit JsonReports(const NumberType* to = nullptr) : to_(to) {}
   void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] bool writesExpected() const override { return true; }
 
  private:
   const NumberType* to_;

@@ -28,6 +28,8 @@ class ReportWriter {
   /// Whether the output file gets the console's bytes one byte later: without
   /// the first byte, and with a newline at the end once anything was written.
   [[nodiscard]] virtual bool fileLagsConsole() const { return false; }
+  /// Whether its reports hold the expected check character.
+  [[nodiscard]] virtual bool writesExpected() const { return false; }
 };
 
 /// Single-number reports end in a newline and put two blanks before VALID;

@@ -1,14 +1,14 @@
-#include "report.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "batch_mode.h"
-#include "formats.h"
-#include "record.h"
-#include "single_mode.h"
+#include "modes/batch_mode.h"
+#include "modes/single_mode.h"
+#include "printers/formats.h"
+#include "printers/text.h"
+#include "record/fields.h"
+#include "record/record.h"
 #include "verinum/names.h"
 
 namespace verinum {

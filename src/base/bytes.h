@@ -87,8 +87,8 @@ inline constexpr std::size_t kDecimalRoom = 21;
 
 /// Writes `value` in decimal at the end of `buffer`; returns the text.
 [[nodiscard]] inline std::string_view formatDecimal(int value, std::array<char, kDecimalRoom>& buffer) noexcept {
-  const std::uint64_t magnitude = value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                            : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
   return formatDecimal(magnitude, value < 0, buffer);
 }
 

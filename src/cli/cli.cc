@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/options.h"
 #include "modes/batch_mode.h"
 #include "modes/failure.h"
 #include "modes/generation_mode.h"
@@ -35,22 +36,35 @@ struct Decision {
 };
 
 Decision decide(Args args) {
-  if (const std::size_t i = checkArg("-i", args)) return {Mode::batch, i, "-i"};
-  if (const std::size_t i = checkArg("-version", args)) return {Mode::version, i, "-version"};
+  if (const std::size_t i = checkArg(opt::kInput.name, args)) return {Mode::batch, i, opt::kInput.name};
+  if (const std::size_t i = checkArg(opt::kVersion.name, args)) return {Mode::version, i, opt::kVersion.name};
   for (const NumberType& type : kNumberTypes) {
     // cppcheck-suppress useStlAlgorithm ; the loop keeps the index it found
     if (const std::size_t i = checkArg(type.option, args)) return {Mode::single, i, type.option, &type};
   }
-  if (const std::size_t i = checkArg("-detect", args)) return {Mode::detect, i, "-detect"};
-  if (const std::size_t i = checkArg("-createNumMod10", args)) return {Mode::generate, i, "-createNumMod10"};
+  if (const std::size_t i = checkArg(opt::kDetect.name, args)) return {Mode::detect, i, opt::kDetect.name};
+  if (const std::size_t i = checkArg(opt::kGenerate.name, args)) return {Mode::generate, i, opt::kGenerate.name};
   return {};
+}
+
+// Unknown options are ignored, as they always were, but named: a typo in a
+// script's options would otherwise pass unseen. (-help, the help screen's
+// own word, is in the option table.)
+// They are said at once, before a pause can wait for a key.
+void warnOfUnknownOptions(Args args, Output& err) {
+  const std::vector<std::string_view> unknown = unknownOptions(args);
+  for (const std::string_view arg : unknown) {
+    err.write("verinum: unknown option ");
+    err.write(arg);
+    err.write(" (ignored)\n");
+  }
+  if (!unknown.empty()) static_cast<void>(err.flush());
 }
 
 // Everything one run works with once its arguments are accepted.
 struct Job {
   const Decision& decision;
   const char* value;
-  const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
   Output& file;
@@ -80,7 +94,7 @@ ExitStatus runMode(Job& job) {
     case Mode::single:
     case Mode::detect: return checkNumbers(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
+    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
     case Mode::help: break;
   }
   usage(out, job.console.keys);
@@ -95,25 +109,23 @@ ExitStatus run(Args args, const Console& console) {
     usage(out, console.keys);
     return kExitUsage;
   }
+  warnOfUnknownOptions(args, console.err);
   // Arguments the run cannot use are refused before any file is touched.
   const Decision decision = decide(args);
   Settings settings;
   const std::optional<SettingsError> settingsError = decision.checks() ? parseSettings(args, settings) : std::nullopt;
   // Beside CSV and JSON the data stream stays parseable: messages go aside.
   Output& messages = settings.format == Format::text ? out : console.err;
-  const std::size_t o = checkArg("-o", args);
-  if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, "-o");
+  const std::size_t o = checkArg(opt::kOutput.name, args);
+  if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, opt::kOutput.name);
   if (decision.takesValue() && decision.index + 1 == args.size()) {
     return showFailure(Failure::missingValue, messages, decision.option);
   }
   if (settingsError) return showFailure(settingsError->failure, messages, settingsError->option);
   const char* outputPath = o != 0 ? args[o + 1] : nullptr;
   const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
-  std::optional<Pattern> pattern;
   if (decision.mode == Mode::generate) {
-    PatternError why = PatternError::none;
-    pattern = Pattern::accept(value, &why);
-    if (!pattern) return showFailure(patternFailure(why), out);
+    if (const std::optional<Failure> refusal = patternRefusal(value)) return showFailure(*refusal, out);
   }
   std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
@@ -136,8 +148,7 @@ ExitStatus run(Args args, const Console& console) {
   const bool outputFailed =
       outputPath != nullptr && !inputMissing && !(overwrite ? file.openToOverwrite(outputPath) : file.open(outputPath));
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
-  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
-          console,  {}};
+  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);
   if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
   if (decision.checks()) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "verinum/verinum.h"
+#include "verinum/names.h"
+#include "verinum/types.h"
 
 namespace verinum {
 

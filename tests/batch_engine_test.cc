@@ -15,6 +15,7 @@
 #include "batch/long_line.h"
 #include "batch_reference.h"
 #include "printers/any_writer.h"
+#include "verinum/int_api.h"
 
 namespace verinum {
 namespace {

@@ -10,6 +10,7 @@
 #include "record/fields.h"
 #include "record/record.h"
 #include "verinum/names.h"
+#include "verinum/verinum.h"
 
 namespace verinum {
 namespace {

@@ -59,6 +59,7 @@ struct BatchContext {
   Tally& tally;
   unsigned jobs;  ///< Worker threads; 0 for the processors available.
   BatchLimits limits = {};
+  bool counting = true;  ///< The tally counts the lines (for -summary or -strict).
 };
 
 /// Reports every line of the input open on `fd`, the reports in input order

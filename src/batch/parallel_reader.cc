@@ -264,7 +264,7 @@ VERINUM_ONE_PIECE void Parallel<Writer>::fill(std::uint64_t chunk, char* buffer)
   std::uint64_t lines = start == from_ && loaded > 0 ? 1 : 0;
   lines += countLineFeeds(buffer, searched);
   if (slot.error != 0) lines = 0;
-  LineReporter<Writer> reporter(writer_, c_.options, firstLineOf(chunk, lines));
+  LineReporter<Writer> reporter(writer_, c_.options, firstLineOf(chunk, lines), c_.counting);
   if (slot.error != 0 || lines == 0 || stopping()) return;
   // Reports are about twice as long as their lines: one allocation, and
   // the same memory again for later chunks in this slot.

@@ -23,7 +23,7 @@ class Stream {
         sizeAtStart_(sizeAtStart),
         c_(context),
         out_(out),
-        lines_(writer, context.options, firstLine),
+        lines_(writer, context.options, firstLine, context.counting),
         capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
         buffer_(new char[capacity_]) {
     if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);

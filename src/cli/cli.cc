@@ -80,7 +80,9 @@ ExitStatus checkNumbers(Job& job) {
                                        mode == Mode::detect, settings.to});
   ReportSink sink(writer.fileLagsConsole(), job.console.out, job.file, settings.quiet);
   if (mode == Mode::batch) {
-    return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs);
+    // The tally of every line only where it is shown or judged.
+    return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs,
+                    settings.summary || settings.strict);
   }
   return runSingle({job.value, job.decision.type, settings.to}, settings.check, writer.get(),
                    settings.format == Format::text, sink, job.tally, job.console.err);

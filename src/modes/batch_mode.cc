@@ -54,7 +54,7 @@ BatchInput::~BatchInput() {
 }
 
 ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const AnyWriter& writer, ReportSink& sink,
-                    Tally& tally, Output& messages, unsigned jobs) {
+                    Tally& tally, Output& messages, unsigned jobs, bool counting) {
   if (input.fd() < 0) return showFailure(Failure::cannotOpen, messages);
   sys::catchStopSignals();
   BatchEnd end = BatchEnd::done;
@@ -62,7 +62,7 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
     // Records keep their check value where the format writes it.
     CheckOptions checking = options;
     checking.keepCheckValue = writer.get().writesExpected();
-    end = checkInput(input.fd(), {checking, writer, sink, tally, jobs});
+    end = checkInput(input.fd(), {checking, writer, sink, tally, jobs, {}, counting});
   } catch (const std::bad_alloc&) {
     sink.finish();  // the reports written so far stay whole
     sys::releaseStopSignals();

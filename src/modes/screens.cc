@@ -54,14 +54,14 @@ constexpr std::string_view kHelpSecondPage =
     "335423492918472,imei\n\n"
     "For any queries or suggestion, please email at verinum@example.org.\n\n";
 
-constexpr std::string_view kVersionScreen =
-    "\nVerinum v." VERINUM_VERSION_STRING "\n"
-    "\nVersion : " VERINUM_VERSION_STRING
-    "\nAuthor  : The Verinum authors"
-    "\nEmail   : verinum@example.org"
-    "\n\nCopyright (c) 2026 The Verinum authors"
-    "\nLicense  - MIT: https://opensource.org/licenses/MIT"
-    "\n";
+constexpr std::string_view kVersionScreen = "\nVerinum v." VERINUM_VERSION_STRING
+                                            "\n"
+                                            "\nVersion : " VERINUM_VERSION_STRING
+                                            "\nAuthor  : The Verinum authors"
+                                            "\nEmail   : verinum@example.org"
+                                            "\n\nCopyright (c) 2026 The Verinum authors"
+                                            "\nLicense  - MIT: https://opensource.org/licenses/MIT"
+                                            "\n";
 
 }  // namespace
 

@@ -365,7 +365,7 @@ bool Parallel<Writer>::reportLongHere(Slot& slot, LineReporter<Writer>& reporter
     slot.cut = true;
     return false;
   }
-  slot.block.endReport();
+  slot.block.endLongReport();
   slot.tally.add(longLine.record(reporter.lineNumber(), scratch));
   return true;
 }

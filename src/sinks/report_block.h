@@ -28,9 +28,17 @@ class ReportBlock {
     writer.begin(bytes_);
     if (!bytes_.empty()) ends_.push_back(bytes_.size());
   }
-  /// Appends a piece of a report made in pieces; endReport() then ends it.
+  /// Appends a piece of the report of a line too long to hold, made in
+  /// pieces; endLongReport() then ends it.
   void appendPiece(std::string_view piece) { bytes_.append(piece); }
-  void endReport() { ends_.push_back(bytes_.size()); }
+  void endLongReport() {
+    ends_.push_back(bytes_.size());
+    longEnds_.push_back(bytes_.size());
+  }
+  /// Whether the report that ends at `end` is that of a line too long to hold.
+  [[nodiscard]] bool longReportEndsAt(std::size_t end) const {
+    return std::find(longEnds_.begin(), longEnds_.end(), end) != longEnds_.end();
+  }
   /// Makes room for `bytes` of reports, `reports` of them, ahead.
   void expect(std::size_t bytes, std::size_t reports) {
     static_cast<void>(bytes_.reserve(bytes));
@@ -54,11 +62,13 @@ class ReportBlock {
   void clear() {
     bytes_.clear();
     ends_.clear();
+    longEnds_.clear();
   }
 
  private:
   ByteBuffer bytes_;
   std::vector<std::size_t> ends_;
+  std::vector<std::size_t> longEnds_;  // few: lines too long to hold are rare
 };
 
 }  // namespace verinum

@@ -63,9 +63,10 @@ bool ReportSink::writeBlock(const ReportBlock& block) {
   std::size_t got = quiet_ ? bytes.size() : console_.writeThrough(bytes);
   // Stopped in the middle of a report: the console gets the rest of it, if
   // it takes it soon, so that a reader of the pipe does not get a cut record.
+  // Not the report of a line too long to hold, which may take long.
   if (got != bytes.size() && console_.ok() && sys::stopSignal() != 0) {
     const std::size_t end = block.boundaryFrom(got);
-    got += console_.writeWithin(bytes.substr(got, end - got), kFinishWithin);
+    if (!block.longReportEndsAt(end)) got += console_.writeWithin(bytes.substr(got, end - got), kFinishWithin);
   }
   toFile(bytes.substr(0, got == bytes.size() ? got : block.boundaryWithin(got)), block.ends());
   return got == bytes.size() && goingOn();

@@ -104,7 +104,10 @@ class Parallel {
     }
     // With threads refused (no memory for their stacks), the ones there are do.
     try {
-      for (std::size_t i = 0; i < buffers_.size(); ++i) threads_.emplace_back([this, i] { work(buffers_[i].get()); });
+      for (const std::unique_ptr<char[]>& buffer : buffers_) {
+        char* const own = buffer.get();
+        threads_.emplace_back([this, own] { work(own); });
+      }
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }

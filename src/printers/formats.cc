@@ -104,23 +104,22 @@ struct Keyword {
   std::array<char, 16> json{};
   std::size_t size = 0;
 };
-constexpr std::array<Keyword, kNumberTypes.size()> kKeywords = [] {
-  std::array<Keyword, kNumberTypes.size()> keywords{};
-  for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
-    const std::string_view k = kNumberTypes[t].keyword;
-    keywords[t].size = k.size();
-    keywords[t].json[0] = '"';
-    for (std::size_t i = 0; i < k.size(); ++i) keywords[t].csv[i] = keywords[t].json[i + 1] = k[i];
-    keywords[t].json[k.size() + 1] = '"';
-  }
+constexpr Keyword keywordOf(std::string_view k) {
+  Keyword keyword;
+  keyword.size = k.size();
+  keyword.json[0] = '"';
+  for (std::size_t i = 0; i < k.size(); ++i) keyword.csv[i] = keyword.json[i + 1] = k[i];
+  keyword.json[k.size() + 1] = '"';
+  return keyword;
+}
+using Keywords = std::array<Keyword, kTypeCount>;
+constexpr Keywords kKeywords = [] {
+  Keywords keywords{};
+  std::size_t t = 0;
+  for (const NumberType& type : kNumberTypes) keywords[t++] = keywordOf(type.keyword);
   return keywords;
 }();
-static_assert([] {
-  for (const NumberType& t : kNumberTypes) {
-    if (t.keyword.size() + 2 > 16) return false;
-  }
-  return true;
-}());
+static_assert(std::ranges::all_of(kNumberTypes, [](const NumberType& t) { return t.keyword.size() + 2 <= 16; }));
 
 // The record's keyword is its type's own, which needs no escaping.
 const Keyword* ownKeyword(const Record& record) {

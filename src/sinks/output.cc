@@ -114,7 +114,7 @@ bool Output::cutTo(std::uint64_t size) {
   return true;
 }
 
-void Output::expectSize(std::uint64_t size) {
+void Output::expectSize(std::uint64_t size) const {
   if (fd_ >= 0) sys::reserveSpace(fd_, size);
 }
 

@@ -80,7 +80,7 @@ class Output {
   bool cutTo(std::uint64_t size);
   /// Tells the file system that about `size` bytes will be written, so that
   /// it can keep the room ahead; only a hint.
-  void expectSize(std::uint64_t size);
+  void expectSize(std::uint64_t size) const;
 
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();

@@ -44,5 +44,12 @@ while read -r option value _; do
   fi
 done <"$options"
 
+# The messages about values name what the tables allow.
+diagnostics=$(sed -n '/^\.SH DIAGNOSTICS/,/^\.SH /p' "$manual")
+keywords=$(cut -f2 "$types" | paste -sd, | sed 's/,/, /g; s/\(.*\), /\1 or /')
+grep -qxF ".B Invalid value for \\-to: use $keywords." <<<"$diagnostics" || fail "the -to message does not list $keywords"
+formats=$(awk '$1 == "-format" { print $2 }' "$options" | sed 's/|/, /g; s/\(.*\), /\1 or /')
+grep -qxF ".B Invalid value for \\-format: use $formats." <<<"$diagnostics" || fail "the -format message does not list $formats"
+
 ((failures)) && exit 1
 echo "manual: all passed"

@@ -72,6 +72,7 @@ static_assert(namesInTypeOrder(), "kTypeNames holds each type in the row of its 
 /// "detect" names no type.
 [[nodiscard]] constexpr std::optional<Type> parseType(std::string_view keyword) noexcept {
   for (const TypeName& row : kTypeNames) {
+    // cppcheck-suppress useStlAlgorithm ; a plain loop reads best in a constexpr header
     if (row.keyword == keyword) return row.type;
   }
   return std::nullopt;

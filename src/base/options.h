@@ -6,6 +6,7 @@
 #ifndef VERINUM_BASE_OPTIONS_H_
 #define VERINUM_BASE_OPTIONS_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,10 +56,10 @@ inline constexpr std::array<OptionRow, 13> kOptions{{
 /// The row of `name`; a name that is not in the table is a programming error
 /// that stops the build when asked for at compile time.
 [[nodiscard]] constexpr const OptionRow& option(std::string_view name) {
-  for (const OptionRow& row : kOptions) {
-    if (row.name == name) return row;
-  }
-  throw "no such option";  // NOLINT(hicpp-exception-baseclass): reached only at compile time
+  const auto* row =
+      std::find_if(kOptions.begin(), kOptions.end(), [name](const OptionRow& r) { return r.name == name; });
+  if (row == kOptions.end()) throw "no such option";  // NOLINT(hicpp-exception-baseclass): reached only at compile time
+  return *row;
 }
 
 /// The rows the tool asks for by name, found when compiling.

@@ -103,64 +103,88 @@ ExitStatus runMode(Job& job) {
   return kExitSuccess;
 }
 
-}  // namespace
-
-ExitStatus run(Args args, const Console& console) {
-  Output& out = console.out;
-  if (args.size() <= 1) {
-    usage(out, console.keys);
-    return kExitUsage;
-  }
-  warnOfUnknownOptions(args, console.err);
-  // Arguments the run cannot use are refused before any file is touched.
-  const Decision decision = decide(args);
+// What the command line asks for, once accepted.
+struct Plan {
+  Decision decision;
   Settings settings;
-  const std::optional<SettingsError> settingsError = decision.checks() ? parseSettings(args, settings) : std::nullopt;
+  const char* outputPath = nullptr;
+  const char* value = nullptr;
+  std::optional<BatchInput> input;
+};
+
+// Reads the command line into `plan`; the status of a refusal, said on the
+// console, when the run cannot use its arguments. Nothing is touched yet.
+std::optional<ExitStatus> parse(Args args, const Console& console, Plan& plan) {
+  Output& out = console.out;
+  plan.decision = decide(args);
+  const Decision& decision = plan.decision;
+  const std::optional<SettingsError> settingsError =
+      decision.checks() ? parseSettings(args, plan.settings) : std::nullopt;
   // Beside CSV and JSON the data stream stays parseable: messages go aside.
-  Output& messages = settings.format == Format::text ? out : console.err;
+  Output& messages = plan.settings.format == Format::text ? out : console.err;
   const std::size_t o = checkArg(opt::kOutput.name, args);
   if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, opt::kOutput.name);
   if (decision.takesValue() && decision.index + 1 == args.size()) {
     return showFailure(Failure::missingValue, messages, decision.option);
   }
   if (settingsError) return showFailure(settingsError->failure, messages, settingsError->option);
-  const char* outputPath = o != 0 ? args[o + 1] : nullptr;
-  const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
+  plan.outputPath = o != 0 ? args[o + 1] : nullptr;
+  plan.value = decision.takesValue() ? args[decision.index + 1] : nullptr;
   if (decision.mode == Mode::generate) {
-    if (const std::optional<Failure> refusal = patternRefusal(value)) return showFailure(*refusal, out);
+    if (const std::optional<Failure> refusal = patternRefusal(plan.value)) return showFailure(*refusal, out);
   }
-  std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
-    input.emplace(value, outputPath, console.stdinClosed);
-    if (const std::optional<Failure> refusal = input->refusal()) {
-      return showFailure(*refusal, input->consoleIsInput() ? console.err : messages);
+    const BatchInput& input = plan.input.emplace(plan.value, plan.outputPath, console.stdinClosed);
+    if (const std::optional<Failure> refusal = input.refusal()) {
+      return showFailure(*refusal, input.consoleIsInput() ? console.err : messages);
     }
   }
+  return std::nullopt;
+}
+
+// The status of a run that ended with `status`, once its output file is
+// closed: -summary's counts, and -strict's verdict.
+ExitStatus finish(const Plan& plan, const Job& job, ExitStatus status, bool outputFailed) {
+  const Settings& settings = plan.settings;
+  if (!plan.decision.checks()) return status;
+  if (settings.summary) writeSummary(job.tally, job.console.err);
+  if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
+  // Under -strict an output file that could not be created fails the run,
+  // whatever the numbers were.
+  if (settings.strict && outputFailed && status != kExitUsage) status = kExitFailure;
+  return status;
+}
+
+}  // namespace
+
+ExitStatus run(Args args, const Console& console) {
+  if (args.size() <= 1) {
+    usage(console.out, console.keys);
+    return kExitUsage;
+  }
+  warnOfUnknownOptions(args, console.err);
+  // Arguments the run cannot use are refused before any file is touched.
+  Plan plan;
+  if (const std::optional<ExitStatus> refused = parse(args, console, plan)) return *refused;
+  Output& messages = plan.settings.format == Format::text ? console.out : console.err;
 
   // The one place the output file is opened and closed. It is created even
   // when nothing is written to it, but not when the input cannot be opened:
   // yesterday's report then stays as it was.
   Output file;
-  const bool inputMissing = input && input->fd() < 0;
+  const bool inputMissing = plan.input && plan.input->fd() < 0;
   // Reports of a regular file are written over yesterday's in place, and the
   // file cut to size at the end: truncating it first costs the file system
   // as much as writing it. A stream's reports go to an emptied file, which
   // a reader of it (`tail -f`) follows from its start.
-  const bool overwrite = input && !inputMissing && sys::regularFileSize(input->fd()).has_value();
-  const bool outputFailed =
-      outputPath != nullptr && !inputMissing && !(overwrite ? file.openToOverwrite(outputPath) : file.open(outputPath));
+  const bool overwrite = plan.input && !inputMissing && sys::regularFileSize(plan.input->fd()).has_value();
+  const bool outputFailed = plan.outputPath != nullptr && !inputMissing &&
+                            !(overwrite ? file.openToOverwrite(plan.outputPath) : file.open(plan.outputPath));
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
-  Job job{decision, value, settings, input ? &*input : nullptr, file, messages, console, {}};
+  Job job{plan.decision, plan.value, plan.settings, plan.input ? &*plan.input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);
   if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
-  if (decision.checks()) {
-    if (settings.summary) writeSummary(job.tally, console.err);
-    if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
-    // Under -strict an output file that could not be created fails the run,
-    // whatever the numbers were.
-    if (settings.strict && outputFailed && status != kExitUsage) status = kExitFailure;
-  }
-  return status;
+  return finish(plan, job, status, outputFailed);
 }
 
 int realMain(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "cli/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -43,13 +44,12 @@ static_assert(wordIndex(opt::kFormat, "text") == static_cast<std::size_t>(Format
 // The row of the option named `name`, the type options' included; nullopt
 // when no option has that name.
 std::optional<ValueKind> valueKindOf(std::string_view name) {
-  for (const OptionRow& row : kOptions) {
-    if (row.name == name) return row.value;
-  }
-  for (const NumberType& type : kNumberTypes) {
-    if (type.option == name) return ValueKind::number;
-  }
-  return std::nullopt;
+  const auto* row =
+      std::find_if(kOptions.begin(), kOptions.end(), [name](const OptionRow& r) { return r.name == name; });
+  if (row != kOptions.end()) return row->value;
+  const bool typeOption = std::any_of(kNumberTypes.begin(), kNumberTypes.end(),
+                                      [name](const NumberType& type) { return type.option == name; });
+  return typeOption ? std::optional<ValueKind>(ValueKind::number) : std::nullopt;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Batch-mode benchmark: makes a deterministic file of mixed "Number,Type"
 // lines and times verinum against wc -l and cat on it, alternating the
 // commands round by round: -j 1, 2, 4 and every processor available, to
-// the null device and to a regular file, beside wc -l, cat of the input and
-// cat writing the same report to a file. Prints medians, throughput, ratios
-// and peak memory; with LONG_LINE_BYTES also the peak memory of one line that
-// long fed through a pipe. Run it under taskset to give it fewer processors.
+// the null device and to a regular file (by standard output and by -o), in
+// text, CSV and JSON, beside wc -l, cat of the input and cat writing the same
+// report to a file. Prints medians, throughput and peak memory, then each
+// figure the engine is held to beside its goal, as the median of the
+// per-round ratios (the machine may be shared: the load is printed too).
+// With LONG_LINE_BYTES also one line that long fed through a pipe; with
+// BASELINE, another build run in the same rounds, and the ratios of the two.
+// Run it under taskset to give it fewer processors.
 //
-//   batch_bench VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES]
+//   batch_bench VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES] [BASELINE]
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -140,9 +144,9 @@ unsigned processors() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
 }
 
-// One line of `bytes` digits through a pipe: peak memory of a line that
-// cannot be held.
-void longLine(const std::string& verinum, long bytes) {
+// One line of `bytes` digits through a pipe: time and peak memory of a line
+// that cannot be held.
+Sample longLine(const std::string& verinum, long bytes) {
   const auto feed = [bytes](int fd) {
     const std::string block(1 << 20, '7');
     for (long left = bytes; left > 0;) {
@@ -152,15 +156,40 @@ void longLine(const std::string& verinum, long bytes) {
     }
     static_cast<void>(write(fd, ",bankcrd\n", 9));
   };
-  const Sample s = runOnce({verinum, "-i", "-"}, "/dev/null", feed);
-  std::printf("one line of %ld bytes through a pipe: %.1f s, peak %ld KiB\n", bytes, s.seconds, s.maxRssKiB);
+  return runOnce({verinum, "-i", "-"}, "/dev/null", feed);
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one.empty() ? "unknown" : one + " " + five + " " + fifteen;
+}
+
+// The median over the rounds of a's time over b's in the same round.
+double ratio(const Command& a, const Command& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.times.size() && i < b.times.size(); ++i) r.push_back(a.times[i] / b.times[i]);
+  return r.empty() ? 0 : median(r);
+}
+
+// The median over the rounds of (a / b) / (c / d): how a speed-up compares
+// with another.
+double ratioOfRatios(const Command& a, const Command& b, const Command& c, const Command& d) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.times.size(); ++i) r.push_back((a.times[i] / b.times[i]) / (c.times[i] / d.times[i]));
+  return r.empty() ? 0 : median(r);
+}
+
+void figure(const char* what, double value, const char* goal) {
+  std::printf("  %-58s %8.2f   %s\n", what, value, goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES] [BASELINE]\n", argv[0]);
     return 2;
   }
   const std::string verinum = argv[1];
@@ -168,15 +197,21 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 11;
   const std::string folder = argc > 4 ? argv[4] : "/tmp";
   const long longLineBytes = argc > 5 ? std::atol(argv[5]) : 0;
+  const std::string baseline = argc > 6 ? argv[6] : "";
   const std::string input = folder + "/verinum-bench-" + std::to_string(lines) + ".txt";
   const std::string report = folder + "/verinum-bench-report.txt";
   const std::string copy = folder + "/verinum-bench-stdout.txt";
+  const std::string outFile = folder + "/verinum-bench-o.txt";
+  const std::string loadBefore = loadAverage();
   makeFile(input, lines);
   const long bytes = fileSize(input);
   runOnce({verinum, "-i", input, "-j", "1"}, report);  // the report, for cat to write
   const long reportBytes = fileSize(report);
+  // -o writes over a file that is there, as a report of yesterday is.
+  runOnce({"cat", report}, outFile);
 
   const unsigned all = processors();
+  const std::string allJobs = std::to_string(all);
   std::vector<unsigned> jobs = {1, 2, 4};
   jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [all](unsigned j) { return j >= all; }), jobs.end());
   jobs.push_back(all);
@@ -185,12 +220,41 @@ int main(int argc, char** argv) {
       {"cat FILE > /dev/null", {"cat", input}, "/dev/null"},
       {"cat REPORT > file", {"cat", report}, copy},
   };
+  const auto add = [&](const std::string& name, const std::string& binary, const std::string& j,
+                       const std::string& format, const std::string& out, bool dashO) {
+    // Every processor is the default, without -j.
+    std::vector<std::string> args = {binary, "-i", input};
+    if (j != allJobs) args.insert(args.end(), {"-j", j});
+    if (format != "text") args.insert(args.end(), {"-format", format});
+    if (dashO) args.insert(args.end(), {"-o", outFile});
+    commands.push_back({name, args, out});
+    return commands.size() - 1;
+  };
+  std::vector<std::size_t> textNull, textFile;
   for (const unsigned j : jobs) {
     const std::string n = std::to_string(j);
-    commands.push_back({"verinum -j " + n + " > /dev/null", {verinum, "-i", input, "-j", n}, "/dev/null"});
-    commands.push_back({"verinum -j " + n + " > file", {verinum, "-i", input, "-j", n}, copy});
+    const std::string label = j == all ? "verinum (all " + n + ")" : "verinum -j " + n;
+    textNull.push_back(add(label + " > /dev/null", verinum, n, "text", "/dev/null", false));
+    textFile.push_back(add(label + " > file", verinum, n, "text", copy, false));
   }
-  commands.push_back({"verinum -o file > /dev/null", {verinum, "-i", input, "-o", report + ".o"}, "/dev/null"});
+  const std::size_t allO = add("verinum (all) -o file > /dev/null", verinum, allJobs, "text", "/dev/null", true);
+  const std::size_t csv1 = add("verinum -format csv -j 1 > /dev/null", verinum, "1", "csv", "/dev/null", false);
+  const std::size_t json1 = add("verinum -format json -j 1 > /dev/null", verinum, "1", "json", "/dev/null", false);
+  const std::size_t csvAll = add("verinum -format csv (all) > /dev/null", verinum, allJobs, "csv", "/dev/null", false);
+  const std::size_t jsonAll =
+      add("verinum -format json (all) > /dev/null", verinum, allJobs, "json", "/dev/null", false);
+  // The same commands of the baseline build, in the same rounds.
+  std::vector<std::pair<std::size_t, std::size_t>> versus;
+  if (!baseline.empty()) {
+    const std::size_t ours = commands.size();
+    for (std::size_t i = 3; i < ours; ++i) {
+      Command c = commands[i];
+      c.name = "baseline " + c.name;
+      c.args[0] = baseline;
+      commands.push_back(c);
+      versus.emplace_back(i, commands.size() - 1);
+    }
+  }
   for (int round = 0; round < rounds; ++round) {
     for (Command& c : commands) {
       const Sample s = runOnce(c.args, c.stdoutPath);
@@ -200,34 +264,60 @@ int main(int argc, char** argv) {
   }
   std::printf("input: %ld lines, %.1f MB, report %.1f MB, %u processors, %d rounds, commands alternating\n", lines,
               static_cast<double>(bytes) / 1e6, static_cast<double>(reportBytes) / 1e6, all, rounds);
-  std::printf("%-30s %10s %8s %14s %10s %8s %8s %8s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s",
-              "x wc -l", "x cat", "x -j 1", "peak KiB");
-  const double wc = median(commands[0].times);
-  const double catReport = median(commands[2].times);
-  const double null1 = median(commands[3].times);
-  const double file1 = median(commands[4].times);
+  std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
+  std::printf("%-46s %10s %8s %14s %10s %8s %12s\n", "command", "median ms", "min ms", "lines/s", "MB/s", "x wc -l",
+              "peak KiB");
+  const Command& wc = commands[0];
   for (const Command& c : commands) {
     const double t = median(c.times);
-    const bool toFile = c.stdoutPath == copy;
-    std::printf("%-30s %10.1f %8.1f %14.0f %10.1f %8.2f ", c.name.c_str(), t * 1e3, fastest(c.times) * 1e3,
-                static_cast<double>(lines) / t, static_cast<double>(bytes) / 1e6 / t, t / wc);
-    if (toFile) {
-      std::printf("%8.2f ", t / catReport);
-    } else {
-      std::printf("%8s ", "");
-    }
-    if (c.name.rfind("verinum -j", 0) == 0) {
-      std::printf("%8.2f ", (toFile ? file1 : null1) / t);
-    } else {
-      std::printf("%8s ", "");
-    }
-    std::printf("%12ld\n", c.maxRssKiB);
+    std::printf("%-46s %10.1f %8.1f %14.0f %10.1f %8.2f %12ld\n", c.name.c_str(), t * 1e3, fastest(c.times) * 1e3,
+                static_cast<double>(lines) / t, static_cast<double>(bytes) / 1e6 / t, ratio(c, wc), c.maxRssKiB);
   }
-  std::printf("(x cat: time / cat writing the same report to a file; x -j 1: speed-up over -j 1 to the same place)\n");
+  const Command& catIn = commands[1];
+  const Command& catReport = commands[2];
+  const Command& one = commands[textNull.front()];
+  const Command& most = commands[textNull.back()];
+  std::printf("\nfigures (medians of per-round ratios) and goals:\n");
+  figure("-j 1 > /dev/null, x wc -l (1M lines)", ratio(one, wc), "goal: at most 7");
+  for (std::size_t i = 1; i < textNull.size(); ++i) {
+    const std::string what = "speed-up of " + commands[textNull[i]].name + " over -j 1";
+    figure(what.c_str(), ratio(one, commands[textNull[i]]),
+           i + 1 == textNull.size() ? "goal: at least 7 on 15 CPUs (10M lines), 1.8 on 2" : "");
+  }
+  figure("all > /dev/null, x cat FILE > /dev/null (54M lines)", ratio(most, catIn), "goal: at most 1.5 on 15 CPUs");
+  figure("all > file, x cat REPORT > file", ratio(commands[textFile.back()], catReport), "goal: at most 1.3");
+  figure("all -o file, x cat REPORT > file", ratio(commands[allO], catReport), "goal: at most 1.3");
+  figure("CSV -j 1, x text -j 1", ratio(commands[csv1], one), "goal: at most 1.3");
+  figure("JSON -j 1, x text -j 1", ratio(commands[json1], one), "goal: at most 1.3");
+  figure(("CSV speed-up on " + allJobs + ", x text's").c_str(),
+         ratioOfRatios(commands[csv1], commands[csvAll], one, most), "goal: 1 (the same)");
+  figure(("JSON speed-up on " + allJobs + ", x text's").c_str(),
+         ratioOfRatios(commands[json1], commands[jsonAll], one, most), "goal: 1 (the same)");
+  if (all > 1) {
+    const auto perWorker = [&](const Command& many, const Command& single) {
+      return static_cast<double>(many.maxRssKiB - single.maxRssKiB) / 1024.0 / static_cast<double>(all - 1);
+    };
+    figure("peak memory per further worker, text, MiB", perWorker(most, one), "");
+    figure("peak memory per further worker, JSON, MiB", perWorker(commands[jsonAll], commands[json1]),
+           "goal: as text's (about 1.5)");
+  }
+  if (!versus.empty()) {
+    std::printf("\nthis build against the baseline, in the same rounds (time / baseline's; below 1 is faster):\n");
+    for (const auto& [ours, theirs] : versus)
+      figure(commands[ours].name.c_str(), ratio(commands[ours], commands[theirs]), "");
+  }
   std::remove(input.c_str());
   std::remove(report.c_str());
-  std::remove((report + ".o").c_str());
+  std::remove(outFile.c_str());
   std::remove(copy.c_str());
-  if (longLineBytes > 0) longLine(verinum, longLineBytes);
+  if (longLineBytes > 0) {
+    const Sample s = longLine(verinum, longLineBytes);
+    std::printf("\none line of %ld bytes through a pipe: %.2f s, peak %ld KiB\n", longLineBytes, s.seconds,
+                s.maxRssKiB);
+    if (!baseline.empty()) {
+      const Sample b = longLine(baseline, longLineBytes);
+      figure("long line: baseline's time / this build's", b.seconds / s.seconds, "goal: at least 3");
+    }
+  }
   return 0;
 }

@@ -112,15 +112,25 @@ TEST_F(Batch, WinsOverEveryOptionButOutput) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(Batch, InputThatCannotBeOpenedLeavesTheOutputEmpty) {
+TEST_F(Batch, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
   mkdir(dir_.file("folder").c_str(), 0755);
   for (const std::string input : {"missing.txt", "folder"}) {
-    dir_.write("out.txt", "old");
-    const RunResult r = run({"-i", input, "-o", "out.txt"});
-    EXPECT_EQ(r.out, "\nUnable to open file.\n") << input;
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir_.read("out.txt"), "");
+    for (const std::string format : {"text", "json"}) {
+      SCOPED_TRACE(input + " " + format);
+      dir_.write("out.txt", "yesterday's report\n");
+      const RunResult r = run({"-i", input, "-o", "out.txt", "-format", format, "-strict"});
+      EXPECT_EQ(format == "text" ? r.out : r.err, "\nUnable to open file.\n");
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(dir_.read("out.txt"), "yesterday's report\n");
+      // Nor is a missing output file created.
+      EXPECT_EQ(run({"-i", input, "-o", "new.txt", "-format", format}).status, 2);
+      EXPECT_FALSE(dir_.exists("new.txt"));
+    }
   }
+  // Standard input closed cannot be opened either.
+  dir_.write("out.txt", "kept");
+  EXPECT_EQ(run({"-i", "-", "-o", "out.txt"}, {.closeStdin = true}).status, 2);
+  EXPECT_EQ(dir_.read("out.txt"), "kept");
 }
 
 TEST_F(Batch, UnreadableInput) {

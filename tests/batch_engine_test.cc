@@ -8,12 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <thread>
 
 #include "batch/long_line.h"
 #include "batch_reference.h"
 #include "printers/any_writer.h"
+#include "verinum/int_api.h"
 
 namespace verinum {
 namespace {
@@ -104,6 +106,36 @@ TEST(LongLine, ChecksAndReportsAsTheWholeLineDoes) {
             EXPECT_EQ(got.total(o), want.total(o));
           }
         }
+      }
+    }
+  }
+}
+
+// Bank-card numbers of every length past the head LongLine keeps, of mixed
+// digits, valid and not, fed in pieces that cut the blocks anywhere: the
+// verdict is the whole line's.
+TEST(LongLine, LuhnOfManyDigitsInAnyPiecesIsTheWholeLinesVerdict) {
+  std::mt19937 rng(11);
+  const AnyWriter writer = makeWriter({Format::csv, ReportMode::batch});
+  for (std::size_t length = 30; length < 420; length += 7) {
+    for (int variant = 0; variant < 4; ++variant) {
+      std::string number;
+      for (std::size_t i = 0; i < length; ++i) number += static_cast<char>('0' + rng() % 10);
+      if (variant == 0) {  // valid
+        number.pop_back();
+        number += static_cast<char>('0' + ibm_mod10_checksum(number + "0"));
+      }
+      if (variant == 3) number[rng() % (length - 1)] = 'x';  // a body that is not all digits
+      const std::string line = number + ",bankcrd" + (variant == 2 ? "\r" : "");
+      std::string_view whole = line;
+      if (whole.back() == '\r') whole.remove_suffix(1);
+      std::string scratch;
+      const Record record = checkLine(whole, 7, {}, scratch);
+      for (const std::size_t feed : {std::size_t{1}, std::size_t{3}, std::size_t{16}, std::size_t{17},
+                                     static_cast<std::size_t>(1 + rng() % 60), line.size()}) {
+        SCOPED_TRACE(line + " in pieces of " + std::to_string(feed));
+        Tally tally;
+        EXPECT_EQ(longReportOf(line, writer.get(), {}, feed, 64, tally), reportOf(writer.get(), record));
       }
     }
   }

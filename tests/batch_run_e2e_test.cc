@@ -421,5 +421,261 @@ TEST_F(BatchRun, GnuParallelPipePartGivesTheWholeReport) {
   EXPECT_TRUE(out == referenceReports(input, Format::text).console) << out.size();
 }
 
+// A stop in the middle of a report: the console (a pipe that is read to its
+// end) gets the rest of the report it was in, and the file ends where the
+// console does, on the same report, from a file or from a pipe.
+TEST_F(BatchRun, AStopEndsTheConsoleAndTheFileOnTheSameReport) {
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += awkwardInput(static_cast<std::uint32_t>(50 + i), 5000, 20);
+  dir_.write("in.txt", input);
+  struct Case {
+    int signal;
+    const char* jobs;
+    bool fromPipe;
+  };
+  for (const Case c : {Case{SIGTERM, "1", false},
+                       {SIGINT, "4", false},
+                       {SIGHUP, "2", false},
+                       {SIGTERM, "1", true},
+                       {SIGINT, "1", true}}) {
+    for (const Format format : {Format::text, Format::csv, Format::json}) {
+      SCOPED_TRACE(std::to_string(c.signal) + " -j " + c.jobs + (c.fromPipe ? " pipe " : " file ") +
+                   formatName(format));
+      const Reports want = referenceReports(input, format);
+      Child child({VERINUM_BINARY, "-i", c.fromPipe ? "-" : "in.txt", "-o", "out.txt", "-j", c.jobs, "-format",
+                   formatName(format)},
+                  {.cwd = dir_.path()});
+      std::thread feeder;
+      if (c.fromPipe) {
+        feeder = std::thread([&] {
+          child.write(input);
+          child.closeInput();
+        });
+      }
+      std::string console;
+      child.readAtLeast(console, 300000);
+      child.signal(c.signal);
+      EXPECT_TRUE(child.readUntil(console));
+      const int status = child.wait();
+      if (feeder.joinable()) feeder.join();
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+      ASSERT_LT(console.size(), want.console.size()) << "the run was not stopped";
+      EXPECT_TRUE(want.console.compare(0, console.size(), console) == 0) << "not a prefix of the whole report";
+      // The console's whole reports end where the file's do.
+      EXPECT_TRUE(std::binary_search(want.fileBoundaries.begin(), want.fileBoundaries.end(), console.size()))
+          << "the console ends inside a report: " << console.size();
+      const std::string file = dir_.read("out.txt");
+      EXPECT_EQ(file.size(), console.size());
+      EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "the file is not a prefix of the whole report";
+    }
+  }
+}
+
+// While a slow pipe trickles in, the file holds every byte of the reports
+// so far once the console has them, the last newline too; its final bytes
+// are what they always were.
+TEST_F(BatchRun, TheFileHoldsEveryReportSoFarWhileAPipeTrickles) {
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    SCOPED_TRACE(formatName(format));
+    Child child({VERINUM_BINARY, "-i", "-", "-o", "out.txt", "-format", formatName(format)}, {.cwd = dir_.path()});
+    std::string out;
+    std::string lines;
+    for (const std::string line : {"9780070635463,isbn13\n", "978007063546*,isbn13\n", "x\n", "\n", "2434561*,issn\r\n",
+                                   "490154203237518,imei\n"}) {
+      ASSERT_TRUE(child.write(line));
+      lines += line;
+      const Reports want = referenceReports(lines, format);
+      ASSERT_TRUE(child.readUntil(out, want.console)) << "no report of " << line << " in time; got " << out;
+      // The file is written just after the console: it has a moment.
+      std::string file;
+      for (int i = 0; i < 200 && (file = dir_.read("out.txt")) != want.file; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(file, want.file) << "after " << line;
+    }
+    child.closeInput();
+    EXPECT_TRUE(child.readUntil(out));
+    EXPECT_EQ(child.wait(), 0);
+    const std::string all = "9780070635463,isbn13\n978007063546*,isbn13\nx\n\n2434561*,issn\r\n490154203237518,imei\n";
+    EXPECT_EQ(dir_.read("out.txt"), referenceReports(all, format).file);
+    EXPECT_EQ(out, referenceReports(all, format).console);
+  }
+}
+
+// A regular file cut short while it is read: the whole lines before the
+// cut are reported, then a read error, whatever the number of threads.
+TEST_F(BatchRun, AFileCutShortDuringTheRunEndsWithAReadError) {
+  std::string input;
+  for (int i = 0; i < 60; ++i) input += awkwardInput(static_cast<std::uint32_t>(90 + i), 20000, 30);
+  // Far beyond what any reader holds ahead of a console that waits, in the
+  // middle of a line.
+  const std::size_t cut = input.find('\n', input.size() / 2) + 5;
+  const std::string before = input.substr(0, input.rfind('\n', cut) + 1);
+  for (const Format format : {Format::text, Format::json}) {
+    const Reports want = referenceReports(before, format);
+    for (const char* jobs : {"1", "2", "4", "8"}) {
+      SCOPED_TRACE(formatName(format) + " -j " + jobs);
+      dir_.write("in.txt", input);
+      Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", jobs, "-format", formatName(format)},
+                  {.cwd = dir_.path()});
+      std::string console;
+      child.readAtLeast(console, 100000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the readers run ahead while the console waits
+      ASSERT_EQ(truncate(dir_.file("in.txt").c_str(), static_cast<off_t>(cut)), 0);
+      EXPECT_TRUE(child.readUntil(console, {}, 60));
+      const int status = child.wait();
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 2);
+      const std::string message = format == Format::text ? "\nUnable to read file.\n" : "";
+      EXPECT_TRUE(console == want.console + message)
+          << console.size() << " bytes for " << want.console.size() << " and the message";
+      EXPECT_TRUE(dir_.read("out.txt") == want.file);
+    }
+  }
+}
+
+// Lines as long as the longest held and longer: converted while held, not
+// once they are too long to hold, the same from a file on one or more
+// threads and from a pipe.
+TEST_F(BatchRun, TheLongLineThresholdIsTheSameOnEveryPath) {
+  const auto luhnNumber = [](std::size_t digits) {
+    std::string number(digits - 1, '4');
+    number += "0";
+    number.back() = static_cast<char>('0' + ibm_mod10_checksum(number));
+    return number;
+  };
+  constexpr std::size_t kHeld = std::size_t{1} << 20;  // a line's bytes, the line feed not counted
+  const std::string keyword = ",bankcrd";
+  struct Line {
+    std::string bytes;
+    bool converted;
+  };
+  const std::vector<Line> lines = {
+      {luhnNumber(kHeld - 1 - keyword.size()) + keyword + "\n", true},
+      {luhnNumber(kHeld - keyword.size()) + keyword + "\n", false},
+      {luhnNumber(kHeld - 1 - keyword.size()) + keyword + "\r\n", false},  // the carriage return counts
+      {luhnNumber(kHeld + kHeld / 4) + keyword + "\n", false},
+  };
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "9780070635463,isbn13\n";
+  for (const Line& line : lines) input += line.bytes + "036000291452,upc\n";
+  dir_.write("in.txt", input);
+  std::string first;
+  for (const char* jobs : {"1", "2", "4", "pipe"}) {
+    SCOPED_TRACE(jobs);
+    const bool pipe = std::string_view(jobs) == "pipe";
+    const RunResult r = run({"-i", pipe ? "-" : "in.txt", "-j", pipe ? "1" : jobs, "-to", "bankcrd", "-format", "json"},
+                            {.input = pipe ? input : "", .timeoutSeconds = 60});
+    EXPECT_EQ(r.status, 0);
+    std::size_t at = 0;
+    for (const Line& line : lines) {
+      at = r.out.find("\"type\":\"bankcrd\"", at);
+      ASSERT_NE(at, std::string::npos);
+      const std::size_t field = r.out.find("\"converted\":", at);
+      ASSERT_NE(field, std::string::npos);
+      at = field;
+      EXPECT_EQ(r.out.compare(field, 17, "\"converted\":null}") != 0, line.converted) << line.bytes.size();
+    }
+    if (first.empty()) first = r.out;
+    EXPECT_TRUE(r.out == first) << "differs from -j 1";
+  }
+}
+
+// Worker threads that cannot all get memory: those that can do the work,
+// at worst one thread, and the reports are the same.
+TEST_F(BatchRun, ThreadsShortOfMemoryGiveTheSameReports) {
+  if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work under sanitizers or valgrind";
+  std::string input;
+  for (int i = 0; i < 8; ++i) input += awkwardInput(static_cast<std::uint32_t>(200 + i), 40000, 20);
+  dir_.write("in.txt", input);
+  const Reports want = referenceReports(input, Format::json);
+  for (const rlim_t megabytes : {rlim_t{40}, rlim_t{100}, rlim_t{200}}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", "15", "-format", "json"},
+                {.cwd = dir_.path(), .addressSpace = megabytes << 20});
+    std::string out;
+    EXPECT_TRUE(child.readUntil(out, {}, 60));
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(out == want.console) << out.size() << " bytes for " << want.console.size();
+    EXPECT_TRUE(dir_.read("out.txt") == want.file);
+  }
+}
+
+// A full file system: the status tells, and the file is cut back to its
+// last whole report, so that what is there parses.
+TEST_F(BatchRun, AFullDiskLeavesTheFileOnItsLastWholeReport) {
+  const std::string disk = dir_.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  if (mount("verinum-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  std::string input;
+  for (int i = 0; i < 12; ++i) input += awkwardInput(static_cast<std::uint32_t>(300 + i), 10000, 20);
+  dir_.write("in.txt", input);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    const Reports want = referenceReports(input, format);
+    for (const std::string jobs : {"1", "4"}) {
+      for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(formatName(format) + " -j " + jobs + (quiet ? " -q" : ""));
+        unlink((disk + "/out.txt").c_str());
+        std::vector<std::string> args = {"-i", "in.txt", "-o",      disk + "/out.txt",
+                                         "-j", jobs,     "-format", formatName(format)};
+        if (quiet) args.emplace_back("-q");
+        const RunResult r = run(args, {.timeoutSeconds = 60});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(format == Format::text ? r.out.substr(r.out.size() - 23) : r.err, "\nUnable to write file.\n");
+        if (!quiet) {
+          EXPECT_TRUE(r.out.compare(0, want.console.size(), want.console) == 0) << "console incomplete";
+        }
+        const std::string file = readFile(disk + "/out.txt");
+        EXPECT_GT(file.size(), std::size_t{32} << 10) << "the file system took less than it had room for";
+        EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
+        EXPECT_TRUE(std::binary_search(want.fileBoundaries.begin(), want.fileBoundaries.end(), file.size()))
+            << "the file ends inside a report: " << file.size();
+      }
+    }
+  }
+}
+
+// An output file that was there is written over in place and cut to the
+// reports: nothing of its old bytes is left, longer or shorter than the new
+// ones, whether the run ends, is stopped or fills the disk.
+TEST_F(BatchRun, AnOutputFileThatWasThereHoldsOnlyTheNewReports) {
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += awkwardInput(static_cast<std::uint32_t>(400 + i), 5000, 20);
+  dir_.write("in.txt", input);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    const Reports want = referenceReports(input, format);
+    for (const std::size_t old : {want.file.size() * 3, want.file.size() / 2, std::size_t{1}}) {
+      for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(formatName(format) + " over " + std::to_string(old) + " bytes, -j " + jobs);
+        dir_.write("out.txt", std::string(old, 'Z'));
+        const RunResult r =
+            run({"-i", "in.txt", "-o", "out.txt", "-j", jobs, "-format", formatName(format)}, {.timeoutSeconds = 60});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(dir_.read("out.txt") == want.file) << dir_.read("out.txt").size() << " for " << want.file.size();
+      }
+    }
+    // Stopped: the file ends where the console does, none of the old bytes after.
+    dir_.write("out.txt", std::string(want.file.size() * 2, 'Z'));
+    Child child({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", "2", "-format", formatName(format)},
+                {.cwd = dir_.path()});
+    std::string console;
+    child.readAtLeast(console, 200000);
+    child.signal(SIGTERM);
+    EXPECT_TRUE(child.readUntil(console));
+    const int status = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string file = dir_.read("out.txt");
+    EXPECT_EQ(file.size(), console.size());
+    EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
+  }
+}
+
 }  // namespace
 }  // namespace verinum::test

@@ -54,10 +54,11 @@ TEST_F(Files, MissingInputNamedAsOutputLeavesNoFileBehind) {
   const RunResult linked = run({"-i", "dangling", "-o", "nx2.txt"});
   EXPECT_EQ(linked.status, 2);
   EXPECT_FALSE(dir_.exists("nx2.txt"));
-  // A different missing input still leaves the output created, and empty.
+  // A different missing input leaves the output alone too: it is opened
+  // only once the input is.
   const RunResult r = run({"-i", "nx.txt", "-o", "out.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(dir_.exists("out.txt"));
+  EXPECT_FALSE(dir_.exists("out.txt"));
 }
 
 TEST_F(Files, ClosedStandardInputCannotBeOpened) {

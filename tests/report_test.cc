@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "modes/batch_mode.h"
 #include "modes/single_mode.h"
+#include "printers/formats.h"
 #include "printers/text.h"
+#include "record/fields.h"
 #include "record/record.h"
+#include "verinum/names.h"
+#include "verinum/verinum.h"
 
 namespace verinum {
 namespace {
@@ -87,4 +92,34 @@ TEST(BatchLine, SplitsAtTheFirstComma) {
 }
 
 }  // namespace
+// The check character a record keeps from its check is the one the library
+// works out on its own, for numbers of every type, length and verdict.
+TEST(Report, TheExpectedCharacterKeptIsTheLibrarysOwn) {
+  std::mt19937 rng(3);
+  constexpr std::string_view kCharacters = "0123456789012345678901234567890123456789Xx*M -";
+  for (const NumberType& type : kNumberTypes) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string number;
+      const std::size_t length = rng() % 20;
+      for (std::size_t k = 0; k < length; ++k) number += kCharacters[rng() % kCharacters.size()];
+      if (i % 3 == 0 && !number.empty()) {  // a valid one, where it can be
+        number.pop_back();
+        if (const std::optional<char> c = checkCharacter(type.type, number)) number += *c;
+      }
+      for (const bool compact : {false, true}) {
+        SCOPED_TRACE(std::string(type.keyword) + " " + number + (compact ? " -compact" : ""));
+        std::string scratch;
+        const std::string text = number + "," + std::string(type.keyword);
+        const Record line = checkLine(text, 1, {compact, true}, scratch);
+        ASSERT_NE(line.checkValue, Record::kCheckValueUnknown);
+        EXPECT_EQ(expectedCharacter(line), expected(type.type, line.checked));
+        std::string scratch2;
+        const Record single = checkNumber(type, number, {compact}, scratch2);
+        EXPECT_EQ(expectedCharacter(single), expected(type.type, single.checked));
+        EXPECT_EQ(single.result, check(type.type, single.checked));
+      }
+    }
+  }
+}
+
 }  // namespace verinum

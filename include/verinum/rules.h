@@ -450,12 +450,14 @@ constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
 }
 
 /// check() for a T: length, then the characters before the check position,
-/// then a query, then the check character.
+/// then a query, then the check character. With `checkValue`, it also gets
+/// the check value of those characters when they have one.
 template <Type T>
-constexpr CheckResult checkAs(std::string_view number) noexcept {
+constexpr CheckResult checkAs(std::string_view number, std::optional<int>* checkValue = nullptr) noexcept {
   if (!lengthFits<T>(number.size())) return {Verdict::badLength};
   if (number.empty()) return {Verdict::invalid};
   const std::optional<int> value = bodyValue<T>(std::string_view(number.data(), number.size() - 1));
+  if (checkValue != nullptr) *checkValue = value;
   if (!value) return {Verdict::invalid};
   const char last = number.back();
   if (kAnswersQuery<T> && last == kQueryMarker) return {Verdict::checksum, *value};

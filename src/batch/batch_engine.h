@@ -28,6 +28,7 @@ enum class BatchEnd : std::uint8_t {
   stopped,      ///< The console failed or a stop was asked for.
   readFailed,   ///< The input failed.
   noTempSpace,  ///< A line from a pipe was too long for the temporary space.
+  memoryShort,  ///< Worker threads ran short of memory: the rest is read on one thread.
 };
 
 /// The sizes the engine works in. The defaults suit real files (measured:
@@ -38,8 +39,16 @@ struct BatchLimits {
   std::size_t block = std::size_t{1} << 20;             ///< Reports are written in blocks of about this size.
   std::size_t chunk = std::size_t{1} << 18;             ///< A regular file is cut into chunks of this size.
   std::uint64_t parallelFrom = std::uint64_t{1} << 20;  ///< Smaller files are read on one thread.
-  std::size_t longestHeldLine = std::size_t{1} << 20;   ///< Longer lines are not held in memory.
+  /// Lines of this length or longer (counting all but the line feed) are
+  /// not held in memory, whatever path reads them.
+  std::size_t longestHeldLine = std::size_t{1} << 20;
 };
+
+/// The size of the chunks a regular file is cut into for worker threads:
+/// a JSON record is about five times its line, a text or CSV report about
+/// twice, so JSON's chunks are smaller, for reports of the same size and as
+/// much memory per worker.
+std::size_t chunkFor(const BatchLimits& limits, const AnyWriter& writer);
 
 /// What a batch run works with. The caller finishes the sink once the run
 /// has ended (ReportSink::finish()).
@@ -50,6 +59,7 @@ struct BatchContext {
   Tally& tally;
   unsigned jobs;  ///< Worker threads; 0 for the processors available.
   BatchLimits limits = {};
+  bool counting = true;  ///< The tally counts the lines (for -summary or -strict).
 };
 
 /// Reports every line of the input open on `fd`, the reports in input order

@@ -28,15 +28,16 @@ namespace verinum {
 template <class Writer>
 class LineReporter {
  public:
-  LineReporter(const Writer& writer, const CheckOptions& options, std::uint64_t firstLine)
-      : writer_(writer), options_(options), lineNumber_(firstLine) {}
+  LineReporter(const Writer& writer, const CheckOptions& options, std::uint64_t firstLine, bool counting = true)
+      : writer_(writer), options_(options), lineNumber_(firstLine), counting_(counting) {}
 
   /// Checks `line` (without its line feed; a carriage return at its end is
-  /// dropped), counts it in `tally` and adds its report to `block`.
+  /// dropped), counts it in `tally` (when counting) and adds its report to
+  /// `block`.
   VERINUM_ONE_PIECE void add(std::string_view line, ReportBlock& block, Tally& tally) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const Record record = checkLine(line, ++lineNumber_, options_, scratch_);
-    tally.add(record);
+    if (counting_) tally.add(record);
     block.add(writer_, record);
   }
   /// The number of the last line seen.
@@ -49,6 +50,7 @@ class LineReporter {
   const CheckOptions& options_;
   std::string scratch_;
   std::uint64_t lineNumber_;
+  bool counting_;
 };
 
 }  // namespace verinum

@@ -13,6 +13,10 @@
 #include "printers/formats.h"
 #include "verinum/verinum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verinum {
 
 namespace {
@@ -134,11 +138,101 @@ void LongLine::take(std::string_view bytes) {
 
 void LongLine::takeNumber(std::string_view bytes) {
   numberLength_ += bytes.size();
-  if (bytes.find_first_of("\"\r") != std::string_view::npos) numberQuoted_ = true;
-  for (const char c : bytes) {
+  if (!numberQuoted_ && (std::memchr(bytes.data(), '"', bytes.size()) != nullptr ||
+                         std::memchr(bytes.data(), '\r', bytes.size()) != nullptr)) {
+    numberQuoted_ = true;
+  }
+  std::size_t i = 0;
+  if (!compact_) {
+    // The head one character at a time, then the body in blocks.
+    for (; i < bytes.size() && checkedLength_ < kHead; ++i) takeChecked(bytes[i]);
+    if (bytes.size() - i >= 2) {
+      takeBody(last_);
+      const std::string_view body = bytes.substr(i, bytes.size() - i - 1);
+      takeBodyDigits(body);
+      checkedLength_ += body.size() + 1;
+      last_ = bytes.back();
+      return;
+    }
+  }
+  for (; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     if (compact_ && (isBlank(c) || c == '-')) continue;
     takeChecked(c);
   }
+}
+
+namespace {
+
+// The Luhn sums of a run of digits: those at even and at odd places from
+// its start, and how many of each are 5 or more (doubled, d gives 2d - 9).
+struct DigitSums {
+  std::uint64_t even = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t bigEven = 0;
+  std::uint64_t bigOdd = 0;
+};
+
+// Adds up the digits of `digits` (sizes a multiple of 16) into `sums`;
+// false, with `sums` as it may be, when one is not a digit.
+bool addDigitBlocks(std::string_view digits, DigitSums& sums) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  const __m128i evenBytes = _mm_set1_epi16(0x00FF);
+  const __m128i ones = _mm_set1_epi8(1);
+  __m128i even = zero, odd = zero, bigEven = zero, bigOdd = zero;
+  for (std::size_t at = 0; at < digits.size(); at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits.data() + at));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)) != 0xFFFF) return false;
+    const __m128i big = _mm_and_si128(_mm_cmpgt_epi8(d, four), ones);
+    even = _mm_add_epi64(even, _mm_sad_epu8(_mm_and_si128(d, evenBytes), zero));
+    odd = _mm_add_epi64(odd, _mm_sad_epu8(_mm_srli_epi16(d, 8), zero));
+    bigEven = _mm_add_epi64(bigEven, _mm_sad_epu8(_mm_and_si128(big, evenBytes), zero));
+    bigOdd = _mm_add_epi64(bigOdd, _mm_sad_epu8(_mm_srli_epi16(big, 8), zero));
+  }
+  const auto total = [](__m128i v) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  };
+  sums.even += total(even);
+  sums.odd += total(odd);
+  sums.bigEven += total(bigEven);
+  sums.bigOdd += total(bigOdd);
+  return true;
+#else
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    const unsigned d = static_cast<unsigned char>(digits[at]) - unsigned{'0'};
+    if (d > 9) return false;
+    ((at & 1U) == 0 ? sums.even : sums.odd) += d;
+    ((at & 1U) == 0 ? sums.bigEven : sums.bigOdd) += d >= 5 ? 1 : 0;
+  }
+  return true;
+#endif
+}
+
+}  // namespace
+
+void LongLine::takeBodyDigits(std::string_view bytes) {
+  // Once the body holds a non-digit its sums are of no use.
+  const std::size_t blocks = bodyDigits_ ? bytes.size() / 16 * 16 : 0;
+  DigitSums sums;
+  if (blocks != 0 && addDigitBlocks(bytes.substr(0, blocks), sums)) {
+    // A digit at an even place of the run has the body's place parity of
+    // its start; luhn_[p] doubles the digits of parity p.
+    const std::size_t p = bodyLength_ & 1U;
+    luhn_[p] += 2 * sums.even - 9 * sums.bigEven + sums.odd;
+    luhn_[1 - p] += 2 * sums.odd - 9 * sums.bigOdd + sums.even;
+    bodyLength_ += blocks;
+    bytes.remove_prefix(blocks);
+  }
+  if (!bodyDigits_) {
+    bodyLength_ += bytes.size();
+    return;
+  }
+  for (const char c : bytes) takeBody(c);
 }
 
 void LongLine::takeChecked(char c) {
@@ -161,7 +255,15 @@ void LongLine::takeBody(char c) {
 }
 
 void LongLine::takeKeyword(std::string_view bytes) {
-  if (bytes.find_first_of(",\"\r") != std::string_view::npos) keywordQuoted_ = true;
+  if (!keywordQuoted_) {
+    for (const char special : {',', '"', '\r'}) {
+      if (std::memchr(bytes.data(), special, bytes.size()) != nullptr) keywordQuoted_ = true;
+    }
+  }
+  if (!compact_ && keywordLength_ >= kHead) {
+    keywordLength_ += bytes.size();  // too long to be any keyword
+    return;
+  }
   for (const char c : bytes) {
     if (keywordLength_ < kHead) keyword_[keywordLength_] = c;
     ++keywordLength_;

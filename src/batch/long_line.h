@@ -63,6 +63,8 @@ class LongLine {
   void takeKeyword(std::string_view bytes);
   void takeChecked(char c);
   void takeBody(char c);
+  // takeBody() of each of `bytes`, blocks of digits at once.
+  void takeBodyDigits(std::string_view bytes);
   [[nodiscard]] const NumberType* type() const;
   /// Whether the keyword is `detect` (after trimming, with -compact).
   [[nodiscard]] bool detecting() const;

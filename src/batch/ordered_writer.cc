@@ -15,6 +15,7 @@ bool OrderedWriter::writeLong(const LongLine& line, std::uint64_t lineNumber, Li
     return true;
   });
   readFailed = r == LongReport::readFailed;
+  if (r == LongReport::written) sink_.reportEnded();
   return r == LongReport::written && sink_.goingOn();
 }
 

@@ -17,11 +17,13 @@ namespace {
 template <class Writer>
 class Stream {
  public:
-  Stream(int fd, const BatchContext& context, const Writer& writer, OrderedWriter& out, std::uint64_t firstLine)
+  Stream(int fd, const BatchContext& context, const Writer& writer, OrderedWriter& out, std::uint64_t firstLine,
+         std::optional<std::uint64_t> sizeAtStart)
       : fd_(fd),
+        sizeAtStart_(sizeAtStart),
         c_(context),
         out_(out),
-        lines_(writer, context.options, firstLine),
+        lines_(writer, context.options, firstLine, context.counting),
         capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
         buffer_(new char[capacity_]) {
     if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);
@@ -39,6 +41,11 @@ class Stream {
     return ok;
   }
   VERINUM_APART BatchEnd longLine();
+  // Whether a regular input ended `past` bytes after buffer_[0], before the
+  // size it had when the run began: it was cut short while being read.
+  [[nodiscard]] bool cutShort(std::size_t past) const {
+    return offset_ && sizeAtStart_ && *offset_ + past < *sizeAtStart_;
+  }
   // Moves the unfinished line to the front of the buffer.
   void compact() {
     if (begin_ == 0) return;
@@ -49,6 +56,7 @@ class Stream {
   }
 
   int fd_;
+  std::optional<std::uint64_t> sizeAtStart_;
   const BatchContext& c_;
   OrderedWriter& out_;
   LineReporter<Writer> lines_;
@@ -63,16 +71,21 @@ class Stream {
 template <class Writer>
 VERINUM_ONE_PIECE BatchEnd Stream<Writer>::run() {
   bool atEnd = false;
+  const std::size_t blockSize = c_.limits.block;
   for (;;) {
     char* const base = buffer_.get();
-    while (begin_ < end_) {
-      const auto* newline = static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_));
+    // The line loop in locals, which stay in registers across its calls.
+    std::size_t begin = begin_;
+    const std::size_t filled = end_;
+    while (begin < filled) {
+      const auto* newline = static_cast<const char*>(std::memchr(base + begin, '\n', filled - begin));
       if (newline == nullptr) break;
       const auto at = static_cast<std::size_t>(newline - base);
-      lines_.add(std::string_view(base + begin_, at - begin_), block_, c_.tally);
-      begin_ = at + 1;
-      if (block_.size() >= c_.limits.block && !flush()) return BatchEnd::stopped;
+      lines_.add(std::string_view(base + begin, at - begin), block_, c_.tally);
+      begin = at + 1;
+      if (block_.size() >= blockSize && !flush()) return BatchEnd::stopped;
     }
+    begin_ = begin;
     if (atEnd) {
       if (begin_ < end_) lines_.add(std::string_view(base + begin_, end_ - begin_), block_, c_.tally);
       return flush() ? BatchEnd::done : BatchEnd::stopped;
@@ -85,15 +98,24 @@ VERINUM_ONE_PIECE BatchEnd Stream<Writer>::run() {
       continue;
     }
     compact();
-    // Everything read so far is reported before the wait for more.
-    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return BatchEnd::stopped;
+    // Everything read so far is reported before the wait for more, and the
+    // file is given all it owes.
+    if (!sys::inputReady(fd_)) {
+      if (!flush()) return BatchEnd::stopped;
+      c_.sink.catchUp();
+      if (!sys::waitForInput(fd_)) return BatchEnd::stopped;
+    }
     const std::ptrdiff_t n = sys::readSome(fd_, base + end_, capacity_ - end_);
     if (n < 0) {
       // What is left after a failed read is a fragment, not a line.
       if (sys::stopSignal() != 0 || !flush()) return BatchEnd::stopped;
       return BatchEnd::readFailed;
     }
-    if (n == 0) atEnd = true;
+    if (n == 0) {
+      // What is left of a file cut short is a fragment, not a line.
+      if (cutShort(end_)) return flush() ? BatchEnd::readFailed : BatchEnd::stopped;
+      atEnd = true;
+    }
     end_ += static_cast<std::size_t>(n);
   }
 }
@@ -123,8 +145,8 @@ BatchEnd Stream<Writer>::longLine() {
     begin_ = end_ = 0;
     if (!sys::waitForInput(fd_)) return std::nullopt;
     const std::ptrdiff_t n = sys::readSome(fd_, base, capacity_);
-    if (n < 0) {
-      if (sys::stopSignal() == 0) failure = BatchEnd::readFailed;
+    if (n < 0 || (n == 0 && cutShort(0))) {
+      if (sys::stopSignal() == 0 || n == 0) failure = BatchEnd::readFailed;
       return std::nullopt;
     }
     end_ = static_cast<std::size_t>(n);
@@ -153,9 +175,10 @@ BatchEnd Stream<Writer>::longLine() {
 
 }  // namespace
 
-BatchEnd readStream(int fd, const BatchContext& context, OrderedWriter& out, std::uint64_t lineNumber) {
+BatchEnd readStream(int fd, const BatchContext& context, OrderedWriter& out, std::uint64_t lineNumber,
+                    std::optional<std::uint64_t> sizeAtStart) {
   return context.writer.visit([&](const auto& writer) {
-    Stream stream(fd, context, writer, out, lineNumber);
+    Stream stream(fd, context, writer, out, lineNumber, sizeAtStart);
     return stream.run();
   });
 }

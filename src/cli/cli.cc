@@ -11,6 +11,7 @@
 #include "modes/generation_mode.h"
 #include "modes/screens.h"
 #include "modes/single_mode.h"
+#include "platform/files.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "printers/any_writer.h"
@@ -79,7 +80,9 @@ ExitStatus checkNumbers(Job& job) {
                                        mode == Mode::detect, settings.to});
   ReportSink sink(writer.fileLagsConsole(), job.console.out, job.file, settings.quiet);
   if (mode == Mode::batch) {
-    return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs);
+    // The tally of every line only where it is shown or judged.
+    return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs,
+                    settings.summary || settings.strict);
   }
   return runSingle({job.value, job.decision.type, settings.to}, settings.check, writer.get(),
                    settings.format == Format::text, sink, job.tally, job.console.err);
@@ -166,9 +169,17 @@ ExitStatus run(Args args, const Console& console) {
   Output& messages = plan.settings.format == Format::text ? console.out : console.err;
 
   // The one place the output file is opened and closed. It is created even
-  // when nothing is written to it.
+  // when nothing is written to it, but not when the input cannot be opened:
+  // yesterday's report then stays as it was.
   Output file;
-  const bool outputFailed = plan.outputPath != nullptr && !file.open(plan.outputPath);
+  const bool inputMissing = plan.input && plan.input->fd() < 0;
+  // Reports of a regular file are written over yesterday's in place, and the
+  // file cut to size at the end: truncating it first costs the file system
+  // as much as writing it. A stream's reports go to an emptied file, which
+  // a reader of it (`tail -f`) follows from its start.
+  const bool overwrite = plan.input && !inputMissing && sys::regularFileSize(plan.input->fd()).has_value();
+  const bool outputFailed = plan.outputPath != nullptr && !inputMissing &&
+                            !(overwrite ? file.openToOverwrite(plan.outputPath) : file.open(plan.outputPath));
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
   Job job{plan.decision, plan.value, plan.settings, plan.input ? &*plan.input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);

@@ -54,12 +54,15 @@ BatchInput::~BatchInput() {
 }
 
 ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const AnyWriter& writer, ReportSink& sink,
-                    Tally& tally, Output& messages, unsigned jobs) {
+                    Tally& tally, Output& messages, unsigned jobs, bool counting) {
   if (input.fd() < 0) return showFailure(Failure::cannotOpen, messages);
   sys::catchStopSignals();
   BatchEnd end = BatchEnd::done;
   try {
-    end = checkInput(input.fd(), {options, writer, sink, tally, jobs});
+    // Records keep their check value where the format writes it.
+    CheckOptions checking = options;
+    checking.keepCheckValue = writer.get().writesExpected();
+    end = checkInput(input.fd(), {checking, writer, sink, tally, jobs, {}, counting});
   } catch (const std::bad_alloc&) {
     sink.finish();  // the reports written so far stay whole
     sys::releaseStopSignals();
@@ -67,7 +70,10 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   }
   sink.finish();
   sys::releaseStopSignals();
-  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
+  if (const int signal = sys::stopSignal()) {
+    sink.endHere();  // the file ends where its reports do
+    sys::endBySignal(signal);
+  }
   if (end == BatchEnd::readFailed) return showFailure(Failure::cannotRead, messages);
   if (end == BatchEnd::noTempSpace) return showFailure(Failure::noTempSpace, messages);
   return kExitSuccess;

@@ -44,8 +44,9 @@ class BatchInput {
 /// Interrupt, termination, hangup and a broken console end the run between
 /// blocks of reports; the output file then holds exactly the reports the
 /// console got, and the signal ends the process as it would have.
+/// `counting` asks for the tally of every line (for -summary or -strict).
 ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const AnyWriter& writer, ReportSink& sink,
-                    Tally& tally, Output& messages, unsigned jobs = 0);
+                    Tally& tally, Output& messages, unsigned jobs = 0, bool counting = true);
 
 }  // namespace verinum
 

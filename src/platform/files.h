@@ -45,6 +45,12 @@ int openForReading(const char* path) noexcept;
 /// Creates or truncates `path` for writing; -1 when it cannot.
 int openForWriting(const char* path) noexcept;
 
+/// Creates `path` for writing, or opens it as it is, its bytes kept until
+/// they are written over (a writer cuts it to size with truncateFile() at
+/// its end); -1 when it cannot. Where the platform has no such use for it,
+/// the same as openForWriting().
+int openForOverwriting(const char* path) noexcept;
+
 /// Closes `fd`; false with lastError() set when the close reports a failure.
 bool closeFile(int fd) noexcept;
 
@@ -57,6 +63,15 @@ std::optional<std::uint64_t> currentOffset(int fd) noexcept;
 
 /// Moves `fd` to `offset` of its file; false when it cannot.
 bool seekTo(int fd, std::uint64_t offset) noexcept;
+
+/// Cuts the file open on `fd` (for writing) to `size` bytes; false when it
+/// cannot. The file's position stays where it was.
+bool truncateFile(int fd, std::uint64_t size) noexcept;
+
+/// Asks the file system to keep room for `size` bytes of the regular file
+/// open on `fd` (for writing) without changing its size, so that writing it
+/// does not grow it piece by piece. A hint: nothing is told when it cannot.
+void reserveSpace(int fd, std::uint64_t size) noexcept;
 
 /// Reads up to `size` bytes at `offset` without moving the file's position
 /// (any thread may call it at the same time); 0 at the end of the file, -1

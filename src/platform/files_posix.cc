@@ -101,6 +101,14 @@ int openForWriting(const char* path) noexcept {
   return fd;
 }
 
+int openForOverwriting(const char* path) noexcept {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 bool closeFile(int fd) noexcept {
   // A full disk on a network or delayed-allocation file system can show up
   // only here. After EINTR the descriptor is gone on Linux: not retried.
@@ -121,6 +129,25 @@ std::optional<std::uint64_t> currentOffset(int fd) noexcept {
 
 bool seekTo(int fd, std::uint64_t offset) noexcept {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool truncateFile(int fd, std::uint64_t size) noexcept {
+  int r = 0;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+void reserveSpace(int fd, std::uint64_t size) noexcept {
+#if defined(__linux__)
+  struct stat st = {};
+  if (size == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  static_cast<void>(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)));
+#else
+  static_cast<void>(fd);
+  static_cast<void>(size);
+#endif
 }
 
 std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {

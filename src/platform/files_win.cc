@@ -108,6 +108,8 @@ int openForWriting(const char* path) noexcept {
                _O_WRONLY);
 }
 
+int openForOverwriting(const char* path) noexcept { return openForWriting(path); }
+
 bool closeFile(int fd) noexcept {
   if (_close(fd) == 0) return true;
   lastError_ = errno;
@@ -132,6 +134,17 @@ bool seekTo(int fd, std::uint64_t offset) noexcept {
   LARGE_INTEGER to = {};
   to.QuadPart = static_cast<LONGLONG>(offset);
   return SetFilePointerEx(handleOf(fd), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool truncateFile(int fd, std::uint64_t size) noexcept {
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+void reserveSpace(int fd, std::uint64_t size) noexcept {
+  static_cast<void>(fd);
+  static_cast<void>(size);
 }
 
 std::ptrdiff_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) noexcept {

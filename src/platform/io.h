@@ -25,6 +25,12 @@ int lastError() noexcept;
 /// A message for an errno value.
 std::string_view describeError(int err) noexcept;
 
+/// Writes up to `size` bytes to `fd` within `milliseconds`, whatever stops
+/// were asked for: it waits until `fd` can take some, then writes a piece it
+/// can take without blocking (a pipe's atomic size at most). Returns the
+/// bytes written; -1 with lastError() set when a write fails.
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept;
+
 /// Writes all of `bytes` to `fd`; false when a write fails or is
 /// interrupted by a stop (see catchStopSignals).
 bool writeAll(int fd, std::string_view bytes) noexcept;

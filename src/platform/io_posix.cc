@@ -2,7 +2,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "platform/io.h"
@@ -29,6 +32,30 @@ int lastError() noexcept { return errno; }
 std::string_view describeError(int err) noexcept {
   // NOLINTNEXTLINE(concurrency-mt-unsafe): called from the main thread only.
   return std::strerror(err);
+}
+
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::size_t written = 0;
+  while (written < size) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p = {fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if ((p.revents & POLLOUT) == 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) continue;
+    // A pipe with room takes PIPE_BUF bytes at once without blocking.
+    const std::size_t piece = std::min<std::size_t>(size - written, PIPE_BUF);
+    const ssize_t n = ::write(fd, bytes + written, piece);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return written != 0 ? static_cast<std::ptrdiff_t>(written) : -1;
+    }
+  }
+  return static_cast<std::ptrdiff_t>(written);
 }
 
 bool inputReady(int fd) noexcept {

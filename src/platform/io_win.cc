@@ -121,6 +121,12 @@ std::string_view describeError(int err) noexcept {
   return std::strerror(err);
 }
 
+std::ptrdiff_t writeWithin(int fd, const char* bytes, std::size_t size, int milliseconds) noexcept {
+  // No wait with a time limit on a console or pipe handle: a plain write.
+  static_cast<void>(milliseconds);
+  return writeSome(fd, bytes, size);
+}
+
 bool inputReady(int fd) noexcept {
   HANDLE h = handleOf(fd);
   switch (GetFileType(h)) {

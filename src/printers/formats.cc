@@ -74,7 +74,61 @@ bool needsQuotes(std::string_view field) {
   return any;
 }
 
+// Eight to sixteen bytes in two words that overlap where they must, copied
+// as such when `special` finds none of its bytes in them; false otherwise.
+template <class Special>
+bool putShortPlain(char*& to, std::string_view bytes, Special special) {
+  if (bytes.size() < 8 || bytes.size() > 16) return false;
+  const std::uint64_t first = load8(bytes.data());
+  const std::uint64_t last = load8(bytes.data() + bytes.size() - 8);
+  if ((special(first) | special(last)) != 0) return false;
+  std::memcpy(to, &first, 8);
+  std::memcpy(to + bytes.size() - 8, &last, 8);
+  to += bytes.size();
+  return true;
+}
+
+std::uint64_t csvSpecial(std::uint64_t x) {
+  return bytesEqual(x, ',') | bytesEqual(x, '"') | bytesEqual(x, '\r') | bytesEqual(x, '\n');
+}
+
+// High bit set, below 0x20 (x - 0x20 borrows into a clear high bit), quote, backslash.
+std::uint64_t jsonSpecial(std::uint64_t x) {
+  return ((x | ((x - kByteOnes * 0x20) & ~x)) & kByteHighs) | bytesEqual(x, '"') | bytesEqual(x, '\\');
+}
+
+// The keyword of each type as CSV and JSON write it (JSON in quotes), in
+// blocks of one size, copied whole.
+struct Keyword {
+  std::array<char, 16> csv{};
+  std::array<char, 16> json{};
+  std::size_t size = 0;
+};
+constexpr Keyword keywordOf(std::string_view k) {
+  Keyword keyword;
+  keyword.size = k.size();
+  keyword.json[0] = '"';
+  for (std::size_t i = 0; i < k.size(); ++i) keyword.csv[i] = keyword.json[i + 1] = k[i];
+  keyword.json[k.size() + 1] = '"';
+  return keyword;
+}
+using Keywords = std::array<Keyword, kTypeCount>;
+constexpr Keywords kKeywords = [] {
+  Keywords keywords{};
+  std::size_t t = 0;
+  for (const NumberType& type : kNumberTypes) keywords[t++] = keywordOf(type.keyword);
+  return keywords;
+}();
+static_assert(std::ranges::all_of(kNumberTypes, [](const NumberType& t) { return t.keyword.size() + 2 <= 16; }));
+
+// The record's keyword is its type's own, which needs no escaping.
+const Keyword* ownKeyword(const Record& record) {
+  if (record.type == nullptr || record.keyword != record.type->keyword) return nullptr;
+  return &kKeywords[static_cast<std::size_t>(record.type - kNumberTypes.data())];
+}
+
 char* putCsvField(char* to, std::string_view field) {
+  if (putShortPlain(to, field, csvSpecial)) return to;
   if (!needsQuotes(field)) return put(to, field);
   *to++ = '"';
   for (const char c : field) {
@@ -109,6 +163,10 @@ std::size_t copyPlainRun(std::string_view bytes, std::size_t i, char*& to) {
 
 char* putJsonString(char* to, std::string_view bytes) {
   *to++ = '"';
+  if (putShortPlain(to, bytes, jsonSpecial)) {
+    *to++ = '"';
+    return to;
+  }
   std::size_t i = 0;
   while (i < bytes.size()) {
     i = copyPlainRun(bytes, i, to);
@@ -160,7 +218,13 @@ void CsvReports::append(ByteBuffer& out, const Record& record) const {
   *to++ = ',';
   to = putCsvField(to, record.number);
   *to++ = ',';
-  to = record.detecting ? putCsvField(to, detectedLabels(record, ReportMode::single)) : putCsvField(to, record.keyword);
+  if (const Keyword* own = ownKeyword(record)) {
+    std::memcpy(to, own->csv.data(), own->csv.size());
+    to += own->size;
+  } else {
+    to = record.detecting ? putCsvField(to, detectedLabels(record, ReportMode::single))
+                          : putCsvField(to, record.keyword);
+  }
   *to++ = ',';
   to = putVerdict(to, record);
   *to++ = ',';
@@ -180,7 +244,10 @@ void JsonReports::append(ByteBuffer& out, const Record& record) const {
   to = put(to, ",\"number\":");
   to = putJsonString(to, record.number);
   to = put(to, ",\"type\":");
-  if (record.detecting) {
+  if (const Keyword* own = ownKeyword(record)) {
+    std::memcpy(to, own->json.data(), own->json.size());
+    to += own->size + 2;
+  } else if (record.detecting) {
     to = putJsonString(to, detectedLabels(record, ReportMode::single));
   } else {
     to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");

@@ -24,6 +24,7 @@ class CsvReports final : public ReportWriter {
   explicit CsvReports(const NumberType* to = nullptr) : to_(to) {}
   void begin(ByteBuffer& out) const override;
   void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] bool writesExpected() const override { return true; }
   [[nodiscard]] FieldEscape fieldEscape() const override { return FieldEscape::csv; }
 
  private:
@@ -36,6 +37,7 @@ class JsonReports final : public ReportWriter {
  public:
   explicit JsonReports(const NumberType* to = nullptr) : to_(to) {}
   void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] bool writesExpected() const override { return true; }
   [[nodiscard]] FieldEscape fieldEscape() const override { return FieldEscape::json; }
 
  private:

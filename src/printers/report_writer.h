@@ -36,6 +36,9 @@ class ReportWriter {
   /// Whether the output file gets the console's bytes one byte later: without
   /// the first byte, and with a newline at the end once anything was written.
   [[nodiscard]] virtual bool fileLagsConsole() const { return false; }
+  /// Whether its reports hold the expected check character (so that records
+  /// keep the check value their check finds, see CheckOptions).
+  [[nodiscard]] virtual bool writesExpected() const { return false; }
   /// How the number and the keyword are escaped in this writer's reports.
   [[nodiscard]] virtual FieldEscape fieldEscape() const = 0;
 };

@@ -7,6 +7,10 @@ namespace verinum {
 
 std::optional<char> expectedCharacter(const Record& record) noexcept {
   if (record.type == nullptr) return std::nullopt;
+  if (record.checkValue != Record::kCheckValueUnknown) {
+    if (record.checkValue == Record::kNoCheckValue) return std::nullopt;
+    return record.checkValue == 10 ? 'X' : static_cast<char>('0' + record.checkValue);
+  }
   // The verdict already tells it for a valid number or an answered query.
   if (record.result.verdict == Verdict::valid) return record.checked.back() == 'x' ? 'X' : record.checked.back();
   if (record.result.verdict == Verdict::checksum) {

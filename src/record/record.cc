@@ -24,6 +24,15 @@ std::string_view trimmed(std::string_view keyword) {
   return keyword;
 }
 
+// check(), keeping the check character it found on the way.
+void checkKeeping(Record& record) {
+  std::optional<int> value;
+  record.result = detail::dispatch(
+      record.type->type, [&](auto rule) { return detail::checkAs<decltype(rule)::value>(record.checked, &value); },
+      CheckResult{Verdict::invalid});
+  record.checkValue = value ? static_cast<std::int8_t>(*value) : Record::kNoCheckValue;
+}
+
 }  // namespace
 
 std::size_t extractNum(std::string_view line, std::string_view& number) noexcept {
@@ -43,7 +52,7 @@ Record checkNumber(const NumberType& type, std::string_view number, const CheckO
   record.keyword = type.keyword;
   record.hasKeyword = true;
   record.type = &type;
-  record.result = check(type.type, record.checked);
+  checkKeeping(record);  // one number: the value is kept whatever the format
   return record;
 }
 
@@ -74,7 +83,11 @@ Record checkLine(std::string_view line, std::uint64_t lineNumber, const CheckOpt
     record.checked = record.number;
   }
   if (record.type != nullptr) {
-    record.result = check(record.type->type, record.checked);
+    if (options.keepCheckValue) {
+      checkKeeping(record);
+    } else {
+      record.result = check(record.type->type, record.checked);
+    }
   } else if (keyword.size() == kDetectKeyword.size() &&
              (keyword == kDetectKeyword || (options.compact && equalIgnoringCase(keyword, kDetectKeyword)))) {
     record.detecting = true;

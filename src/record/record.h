@@ -25,6 +25,12 @@ struct Record {
   bool detecting = false;  ///< The keyword was `detect`: no type was named.
   bool standIn = false;    ///< The number is too long to hold: `checked` checks the same way, but is not it.
   TypeSet detected;        ///< When detecting: every type the number is valid as.
+  /// The check value the check found for the characters before the check
+  /// position (see expectedCharacter()): 0..10, kNoCheckValue when they have
+  /// none, kCheckValueUnknown when it was not kept.
+  std::int8_t checkValue = kCheckValueUnknown;
+  static constexpr std::int8_t kNoCheckValue = -1;
+  static constexpr std::int8_t kCheckValueUnknown = -2;
 };
 
 /// The keyword that asks which types a batch line's number is valid as.
@@ -35,6 +41,9 @@ struct CheckOptions {
   /// Blanks, tabs and hyphens in a number are dropped, blanks and tabs around
   /// a keyword too, and keywords match whatever their case.
   bool compact = false;
+  /// The record keeps the check value the check finds (for the formats that
+  /// write the expected character).
+  bool keepCheckValue = false;
 };
 
 /// The record of `number` checked as `type`; `scratch` holds the compacted

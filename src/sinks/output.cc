@@ -1,5 +1,6 @@
 #include "sinks/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -17,7 +18,25 @@ Output::~Output() {
     flush();
 #endif
   }
+  endHere();
   if (owned_ && fd_ >= 0) static_cast<void>(sys::closeFile(fd_));
+}
+
+bool Output::openToOverwrite(const char* path) {
+  const int fd = sys::openForOverwriting(path);
+  if (fd < 0) return false;
+  fd_ = fd;
+  owned_ = true;
+  overwrites_ = sys::regularFileSize(fd).has_value();
+  position_ = 0;
+  buffer_.reset(new char[kCapacity]);
+  return true;
+}
+
+void Output::endHere() {
+  if (!overwrites_ || fd_ < 0) return;
+  flush();
+  if (!sys::truncateFile(fd_, position_)) fail(sys::lastError());
 }
 
 bool Output::open(const char* path) {
@@ -36,6 +55,7 @@ void Output::writeAll(std::string_view bytes) {
       fail(sys::lastError());
     } else {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      position_ += static_cast<std::uint64_t>(n);
     }
   }
 }
@@ -63,6 +83,7 @@ std::size_t Output::writeDirect(std::string_view bytes, bool stopEnds) {
     const std::ptrdiff_t n = sys::writeSome(fd_, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
+      position_ += static_cast<std::uint64_t>(n);
     } else if (n == 0) {
       fail(EIO);
     } else if (sys::stopSignal() != 0 && (stopEnds || sys::lastError() == EINTR)) {
@@ -74,6 +95,29 @@ std::size_t Output::writeDirect(std::string_view bytes, bool stopEnds) {
   return written;
 }
 
+std::size_t Output::writeWithin(std::string_view bytes, int milliseconds) {
+  if (failOnWrite_ != 0 && !bytes.empty()) fail(failOnWrite_);
+  if (fd_ < 0) return bytes.size();
+  if (!flush()) return 0;
+  const std::ptrdiff_t n = sys::writeWithin(fd_, bytes.data(), bytes.size(), milliseconds);
+  if (n < 0) {
+    fail(sys::lastError());
+    return 0;
+  }
+  position_ += static_cast<std::uint64_t>(n);
+  return static_cast<std::size_t>(n);
+}
+
+bool Output::cutTo(std::uint64_t size) {
+  if (fd_ < 0 || !sys::truncateFile(fd_, size)) return false;
+  position_ = std::min(position_, size);
+  return true;
+}
+
+void Output::expectSize(std::uint64_t size) const {
+  if (fd_ >= 0) sys::reserveSpace(fd_, size);
+}
+
 bool Output::flush() {
   if (fd_ >= 0 && error_ == 0 && used_ != 0) writeAll(std::string_view(buffer_.get(), used_));
   used_ = 0;
@@ -82,6 +126,7 @@ bool Output::flush() {
 
 bool Output::close() {
   flush();
+  endHere();
   if (owned_ && fd_ >= 0) {
     if (!sys::closeFile(fd_)) fail(sys::lastError());
     fd_ = -1;

@@ -1,6 +1,7 @@
 #ifndef VERINUM_OUTPUT_H_
 #define VERINUM_OUTPUT_H_
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,13 @@ class Output {
   /// Creates or truncates the file at `path` for writing. False, with the
   /// writer still not open, when it cannot be opened.
   bool open(const char* path);
+  /// As open(), but a regular file that is there is written over in place
+  /// and cut to what was written when the writer closes (or endHere() is
+  /// called): no truncation first, which costs a file system as much as
+  /// writing it. Writes must then go through this writer alone.
+  bool openToOverwrite(const char* path);
+  /// Cuts a file opened by openToOverwrite() to the bytes written so far.
+  void endHere();
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool ok() const { return error_ == 0; }
@@ -63,6 +71,17 @@ class Output {
   /// already has.
   std::size_t writeOwed(std::string_view bytes);
 
+  /// Writes what it can of `bytes` within `milliseconds`, whatever stops
+  /// were asked for (to finish a report the console is in the middle of);
+  /// returns how many bytes were written.
+  std::size_t writeWithin(std::string_view bytes, int milliseconds);
+  /// Cuts the file back to its first `size` bytes, as after a write that
+  /// failed part-way; false when it cannot (or nothing is open).
+  bool cutTo(std::uint64_t size);
+  /// Tells the file system that about `size` bytes will be written, so that
+  /// it can keep the room ahead; only a hint.
+  void expectSize(std::uint64_t size) const;
+
   /// Writes out what is buffered. False when this or an earlier write failed.
   bool flush();
   /// Flushes and, if the descriptor is owned, closes it. False when this or
@@ -80,6 +99,8 @@ class Output {
 
   int fd_ = -1;
   bool owned_ = false;
+  bool overwrites_ = false;     // a regular file opened by openToOverwrite()
+  std::uint64_t position_ = 0;  // bytes written to it
   int error_ = 0;
   int failOnWrite_ = 0;
   std::unique_ptr<char[]> buffer_;

@@ -28,26 +28,47 @@ class ReportBlock {
     writer.begin(bytes_);
     if (!bytes_.empty()) ends_.push_back(bytes_.size());
   }
+  /// Appends a piece of the report of a line too long to hold, made in
+  /// pieces; endLongReport() then ends it.
+  void appendPiece(std::string_view piece) { bytes_.append(piece); }
+  void endLongReport() {
+    ends_.push_back(bytes_.size());
+    longEnds_.push_back(bytes_.size());
+  }
+  /// Whether the report that ends at `end` is that of a line too long to hold.
+  [[nodiscard]] bool longReportEndsAt(std::size_t end) const {
+    return std::find(longEnds_.begin(), longEnds_.end(), end) != longEnds_.end();
+  }
   /// Makes room for `bytes` of reports, `reports` of them, ahead.
   void expect(std::size_t bytes, std::size_t reports) {
     static_cast<void>(bytes_.reserve(bytes));
     ends_.reserve(reports);
   }
   [[nodiscard]] std::string_view view() const { return bytes_.view(); }
+  /// Where each report ends, in order.
+  [[nodiscard]] const std::vector<std::size_t>& ends() const { return ends_; }
   [[nodiscard]] std::size_t size() const { return bytes_.size(); }
   /// The end of the last whole report within the first `size` bytes.
   [[nodiscard]] std::size_t boundaryWithin(std::size_t size) const {
     const auto after = std::upper_bound(ends_.begin(), ends_.end(), size);
     return after == ends_.begin() ? 0 : *(after - 1);
   }
+  /// The end of the report that byte `at` belongs to (or of the report
+  /// before it): `at` itself when a report ends there.
+  [[nodiscard]] std::size_t boundaryFrom(std::size_t at) const {
+    const auto end = std::lower_bound(ends_.begin(), ends_.end(), at);
+    return end == ends_.end() ? bytes_.size() : *end;
+  }
   void clear() {
     bytes_.clear();
     ends_.clear();
+    longEnds_.clear();
   }
 
  private:
   ByteBuffer bytes_;
   std::vector<std::size_t> ends_;
+  std::vector<std::size_t> longEnds_;  // few: lines too long to hold are rare
 };
 
 }  // namespace verinum

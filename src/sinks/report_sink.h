@@ -3,7 +3,9 @@
 #define VERINUM_SINKS_REPORT_SINK_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "sinks/output.h"
 #include "sinks/report_block.h"
@@ -18,7 +20,14 @@ namespace verinum {
 /// writes blocks (writeBlock()) and the pieces of reports too long to hold
 /// (toConsole(), toFile()) straight through: the file gets a report only
 /// once the console has it whole, so that however a run ends, the file holds
-/// exactly the reports the console got, and never part of one.
+/// exactly the reports the console got, and never part of one. A stop in the
+/// middle of a report lets the console (when it takes it soon) have the rest
+/// of it, so that the two end on the same report. A file that cannot take
+/// all (a full disk) is cut back to its last whole report.
+///
+/// Positions in the file are counted as in the console's bytes: in text the
+/// file's byte p - 1 is the console's byte p, so the file's whole reports
+/// end where the console's do.
 class ReportSink {
  public:
   /// A quiet sink leaves the console out.
@@ -36,8 +45,9 @@ class ReportSink {
   /// false when the run must end.
   bool toConsole(std::string_view piece);
   /// Writes a piece of a report the console has whole to the file, even
-  /// when a stop was asked for.
+  /// when a stop was asked for; reportEnded() tells where the report ends.
   void toFile(std::string_view piece);
+  void reportEnded() { reportEnds(given_); }
   /// Whether the run goes on: the console works (or is left out) and no stop
   /// was asked for.
   [[nodiscard]] bool goingOn() const;
@@ -46,17 +56,42 @@ class ReportSink {
   /// Completes the file's bytes (the last newline in text), the way its
   /// other bytes went.
   void finish();
+  /// Gives the file the bytes it owes the console so far (the last newline
+  /// in text), before a wait for more input: a reader of the file is then
+  /// not a report behind. The file's final bytes stay the same.
+  void catchUp();
+  /// Tells the file about how many bytes it will get.
+  void expect(std::uint64_t bytes) { file_.expectSize(bytes); }
+  /// Cuts a file written over in place to what it got (see Output).
+  void endHere() { file_.endHere(); }
+
+  /// How long a stop waits for the console to take the rest of the report
+  /// it is in the middle of.
+  static constexpr int kFinishWithin = 1000;  // milliseconds
 
  private:
   // `bytes` as the file gets them: without the first byte of all when it lags.
   std::string_view forFile(std::string_view bytes);
+  // Gives the file `bytes`, the console's next ones; `ends` are where
+  // reports end in them.
+  void toFile(std::string_view bytes, const std::vector<std::size_t>& ends);
+  // A report ends at `at`, once the file holds that far.
+  void reportEnds(std::uint64_t at);
+  // After a write to the file: a report it now holds whole is whole, and a
+  // file that failed is cut back to its last whole report.
+  void afterFileWrite();
 
   Output& console_;
   Output& file_;
   bool lag_;
   bool quiet_;
   bool started_ = false;
-  bool through_ = false;  // the file's bytes went straight through
+  bool through_ = false;       // the file's bytes went straight through
+  bool caughtUp_ = false;      // the file has the newline the console's next report starts with
+  std::uint64_t given_ = 0;    // console bytes given to the file
+  std::uint64_t written_ = 0;  // file bytes written straight through
+  std::uint64_t whole_ = 0;    // the end of the file's last whole report
+  std::uint64_t pending_ = 0;  // the end of a report the file holds but for its last byte
 };
 
 }  // namespace verinum

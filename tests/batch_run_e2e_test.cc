@@ -642,9 +642,9 @@ TEST_F(BatchRun, AFullDiskLeavesTheFileOnItsLastWholeReport) {
   }
 }
 
-// An output file that was there is written over in place and cut to the
-// reports: nothing of its old bytes is left, longer or shorter than the new
-// ones, whether the run ends, is stopped or fills the disk.
+// An output file that was there holds the new reports alone: nothing of its
+// old bytes is left, longer or shorter than the new ones, whether the run
+// ends, is stopped, or is killed outright.
 TEST_F(BatchRun, AnOutputFileThatWasThereHoldsOnlyTheNewReports) {
   std::string input;
   for (int i = 0; i < 20; ++i) input += awkwardInput(static_cast<std::uint32_t>(400 + i), 5000, 20);
@@ -674,6 +674,18 @@ TEST_F(BatchRun, AnOutputFileThatWasThereHoldsOnlyTheNewReports) {
     const std::string file = dir_.read("out.txt");
     EXPECT_EQ(file.size(), console.size());
     EXPECT_TRUE(want.file.compare(0, file.size(), file) == 0) << "not a prefix of the whole report";
+    // Killed: no chance to tidy up, and still none of the old bytes.
+    dir_.write("out.txt", std::string(want.file.size() * 2, 'Z'));
+    Child killed({VERINUM_BINARY, "-i", "in.txt", "-o", "out.txt", "-j", "2", "-format", formatName(format)},
+                 {.cwd = dir_.path()});
+    std::string seen;
+    killed.readAtLeast(seen, 200000);
+    killed.signal(SIGKILL);
+    static_cast<void>(killed.readUntil(seen));
+    ASSERT_TRUE(WIFSIGNALED(killed.wait()));
+    const std::string left = dir_.read("out.txt");
+    EXPECT_TRUE(want.file.compare(0, left.size(), left) == 0)
+        << "killed: " << left.size() << " bytes, not a prefix of the new reports";
   }
 }
 

@@ -173,13 +173,10 @@ ExitStatus run(Args args, const Console& console) {
   // yesterday's report then stays as it was.
   Output file;
   const bool inputMissing = plan.input && plan.input->fd() < 0;
-  // Reports of a regular file are written over yesterday's in place, and the
-  // file cut to size at the end: truncating it first costs the file system
-  // as much as writing it. A stream's reports go to an emptied file, which
-  // a reader of it (`tail -f`) follows from its start.
-  const bool overwrite = plan.input && !inputMissing && sys::regularFileSize(plan.input->fd()).has_value();
-  const bool outputFailed = plan.outputPath != nullptr && !inputMissing &&
-                            !(overwrite ? file.openToOverwrite(plan.outputPath) : file.open(plan.outputPath));
+  // The file is emptied first, so that a run ended in any way (killed
+  // outright too) leaves only its own reports in it, never yesterday's bytes
+  // after them.
+  const bool outputFailed = plan.outputPath != nullptr && !inputMissing && !file.open(plan.outputPath);
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
   Job job{plan.decision, plan.value, plan.settings, plan.input ? &*plan.input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);

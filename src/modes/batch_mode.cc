@@ -70,10 +70,7 @@ ExitStatus runBatch(const BatchInput& input, const CheckOptions& options, const 
   }
   sink.finish();
   sys::releaseStopSignals();
-  if (const int signal = sys::stopSignal()) {
-    sink.endHere();  // the file ends where its reports do
-    sys::endBySignal(signal);
-  }
+  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
   if (end == BatchEnd::readFailed) return showFailure(Failure::cannotRead, messages);
   if (end == BatchEnd::noTempSpace) return showFailure(Failure::noTempSpace, messages);
   return kExitSuccess;

@@ -45,12 +45,6 @@ int openForReading(const char* path) noexcept;
 /// Creates or truncates `path` for writing; -1 when it cannot.
 int openForWriting(const char* path) noexcept;
 
-/// Creates `path` for writing, or opens it as it is, its bytes kept until
-/// they are written over (a writer cuts it to size with truncateFile() at
-/// its end); -1 when it cannot. Where the platform has no such use for it,
-/// the same as openForWriting().
-int openForOverwriting(const char* path) noexcept;
-
 /// Closes `fd`; false with lastError() set when the close reports a failure.
 bool closeFile(int fd) noexcept;
 

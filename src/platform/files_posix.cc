@@ -101,14 +101,6 @@ int openForWriting(const char* path) noexcept {
   return fd;
 }
 
-int openForOverwriting(const char* path) noexcept {
-  int fd = -1;
-  do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool closeFile(int fd) noexcept {
   // A full disk on a network or delayed-allocation file system can show up
   // only here. After EINTR the descriptor is gone on Linux: not retried.

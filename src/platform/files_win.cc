@@ -108,8 +108,6 @@ int openForWriting(const char* path) noexcept {
                _O_WRONLY);
 }
 
-int openForOverwriting(const char* path) noexcept { return openForWriting(path); }
-
 bool closeFile(int fd) noexcept {
   if (_close(fd) == 0) return true;
   lastError_ = errno;

@@ -18,25 +18,7 @@ Output::~Output() {
     flush();
 #endif
   }
-  endHere();
   if (owned_ && fd_ >= 0) static_cast<void>(sys::closeFile(fd_));
-}
-
-bool Output::openToOverwrite(const char* path) {
-  const int fd = sys::openForOverwriting(path);
-  if (fd < 0) return false;
-  fd_ = fd;
-  owned_ = true;
-  overwrites_ = sys::regularFileSize(fd).has_value();
-  position_ = 0;
-  buffer_.reset(new char[kCapacity]);
-  return true;
-}
-
-void Output::endHere() {
-  if (!overwrites_ || fd_ < 0) return;
-  flush();
-  if (!sys::truncateFile(fd_, position_)) fail(sys::lastError());
 }
 
 bool Output::open(const char* path) {
@@ -126,7 +108,6 @@ bool Output::flush() {
 
 bool Output::close() {
   flush();
-  endHere();
   if (owned_ && fd_ >= 0) {
     if (!sys::closeFile(fd_)) fail(sys::lastError());
     fd_ = -1;

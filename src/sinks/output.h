@@ -27,13 +27,6 @@ class Output {
   /// Creates or truncates the file at `path` for writing. False, with the
   /// writer still not open, when it cannot be opened.
   bool open(const char* path);
-  /// As open(), but a regular file that is there is written over in place
-  /// and cut to what was written when the writer closes (or endHere() is
-  /// called): no truncation first, which costs a file system as much as
-  /// writing it. Writes must then go through this writer alone.
-  bool openToOverwrite(const char* path);
-  /// Cuts a file opened by openToOverwrite() to the bytes written so far.
-  void endHere();
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool ok() const { return error_ == 0; }
@@ -99,7 +92,6 @@ class Output {
 
   int fd_ = -1;
   bool owned_ = false;
-  bool overwrites_ = false;     // a regular file opened by openToOverwrite()
   std::uint64_t position_ = 0;  // bytes written to it
   int error_ = 0;
   int failOnWrite_ = 0;

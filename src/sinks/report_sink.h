@@ -62,8 +62,6 @@ class ReportSink {
   void catchUp();
   /// Tells the file about how many bytes it will get.
   void expect(std::uint64_t bytes) { file_.expectSize(bytes); }
-  /// Cuts a file written over in place to what it got (see Output).
-  void endHere() { file_.endHere(); }
 
   /// How long a stop waits for the console to take the rest of the report
   /// it is in the middle of.

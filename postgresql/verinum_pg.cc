@@ -24,9 +24,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,13 +180,12 @@ std::optional<int> valueByPieces(Type type, std::string_view body, std::size_t p
 /// Whether the check values of `type` add up over pieces: the value of a
 /// sample body found whole and by pieces of several lengths.
 bool addsUpByPieces(Type type) noexcept {
-  constexpr std::string_view kSample = "79927398713141592653589793238462643383279502884197169399375105820974944";
+  static constexpr std::string_view kSample = "79927398713141592653589793238462643383279502884197169399375105820974944";
   const std::optional<int> whole = verinum::checkDigit(type, kSample);
   if (!whole) return false;
-  for (const std::size_t piece : {std::size_t{2}, std::size_t{6}, std::size_t{16}}) {
-    if (valueByPieces(type, kSample, piece, false) != whole) return false;
-  }
-  return true;
+  constexpr std::array<std::size_t, 3> kPieces{2, 6, 16};
+  return std::ranges::all_of(
+      kPieces, [type, whole](std::size_t piece) { return valueByPieces(type, kSample, piece, false) == whole; });
 }
 
 /// A long number checked by pieces: its answer, and a stand-in of one or two
@@ -337,7 +336,7 @@ void checkConstantType(const List* arguments, int argument) {
   if (list_length(arguments) <= argument) return;
   const Node* node = static_cast<const Node*>(list_nth(arguments, argument));
   if (!IsA(node, Const)) return;
-  const Const* constant = reinterpret_cast<const Const*>(node);
+  const auto* constant = reinterpret_cast<const Const*>(node);
   if (constant->constisnull || constant->consttype != TEXTOID) return;
   const text* word = DatumGetTextPP(constant->constvalue);
   const std::string_view keyword = bytesOf(word);

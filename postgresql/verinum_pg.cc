@@ -280,11 +280,17 @@ Datum convertedForm(FunctionCallInfo fcinfo) {
     // A long number: not valid, no form; or converted as its valid stand-in
     // is: to its own type, the body kept and the stand-in's check character
     // after it, copied a piece at a time.
-    if (byPieces->answer.verdict != verinum::Verdict::valid) PG_RETURN_NULL();
+    if (byPieces->answer.verdict != verinum::Verdict::valid) {
+      PG_FREE_IF_COPY(number, 0);
+      PG_RETURN_NULL();
+    }
     const std::size_t size = byPieces->standInSize;
     const text* standIn = convertedText(*from, std::string_view(byPieces->standIn, size), *to, failed);
     if (failed) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory converting a number")));
-    if (standIn == nullptr) PG_RETURN_NULL();
+    if (standIn == nullptr) {
+      PG_FREE_IF_COPY(number, 0);
+      PG_RETURN_NULL();
+    }
     const std::string_view form = bytesOf(standIn);
     if (*from == *to && form.size() == size &&
         form.substr(0, size - 1) == std::string_view(byPieces->standIn, size - 1)) {

@@ -55,6 +55,21 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VERINUM_LIB_PACKAGE} (= ${VERINUM_DEB_VERSION})")
 endif()
 
+# The Python module (python/CMakeLists.txt), for the one Python it was built for.
+if(TARGET verinum_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-verinum)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${VERINUM_PYTHON_ABI}~), python3 (<< ${VERINUM_PYTHON_NEXT_ABI}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "check identification numbers by their check digit (Python 3)
+The Python module verinum: the check-digit engine of Verinum for one
+number (check, expected, convert, detect) and for whole columns: lists,
+numpy arrays and pandas Series, checked without the GIL on several
+threads, with pandas Categorical verdicts and a Series accessor.")
+endif()
+
 # The PostgreSQL extension (postgresql/), where it is built.
 if(VERINUM_PG_PACKAGE)
   list(APPEND CPACK_COMPONENTS_ALL postgresql)

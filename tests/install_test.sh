@@ -64,6 +64,24 @@ single_report "$scratch/static/bin/verinum"
 gzip -dc "$scratch/static/share/man/man1/verinum.1.gz" | cmp -s - "$source_dir/doc/verinum.1" ||
   fail "the installed manual page is not doc/verinum.1"
 
+# The Python module, where it was built: importable by the system's python3
+# from the prefix it was installed into.
+python_test() {  # python_test PYTHONPATH [PYTHON_ARGS...]: imports verinum from there and checks a column
+  PYTHONPATH=$1 /usr/bin/python3 -c '
+import sys, verinum
+assert verinum.__file__.startswith(sys.argv[1]), verinum.__file__
+assert verinum.check("9780070635463", "isbn13") == "valid"
+assert verinum.check_many(["9780070635463", None], "isbn13").tolist() == ["valid", None]
+assert verinum.__version__ == sys.argv[2], verinum.__version__
+' "${1:-/usr/lib/python3}" "$(sed -n 's/^project(verinum VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ||
+    fail "the Python module does not work from ${1:-the system}"
+}
+python_site=$(find "$scratch/static/lib" -path '*/verinum/__init__.py' -printf '%h\n' | head -1)
+if [[ -n $python_site ]]; then
+  python_test "$(dirname "$python_site")"
+  echo "   the Python module imports from $(realpath --relative-to="$scratch/static" "$(dirname "$python_site")")"
+fi
+
 echo "-- shared build"
 configure -S "$source_dir" -B "$scratch/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DBUILD_SHARED_LIBS=ON
@@ -151,6 +169,11 @@ configure -S "$source_dir" -B "$scratch/deb-build" --preset deb
 compile "$scratch/deb-build"
 (cd "$scratch/deb-build" && cpack -G DEB -B "$scratch/deb" >"$scratch/log" 2>&1) || { cat "$scratch/log"; fail cpack; }
 debs=("$scratch"/deb/verinum_*.deb "$scratch"/deb/libverinum1_*.deb "$scratch"/deb/libverinum-dev_*.deb)
+# python3-verinum comes where python3-dev and pybind11-dev are installed.
+if [[ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ]] && compgen -G "/usr/include/python3*/Python.h" >/dev/null; then
+  python_deb=("$scratch"/deb/python3-verinum_*.deb)
+  debs+=("${python_deb[0]}")
+fi
 for deb in "${debs[@]}"; do [[ -f $deb ]] || fail "no package $deb"; done
 # The PostgreSQL extension's package, where the build found the server's headers.
 pg_debs=("$scratch"/deb/postgresql-*-verinum_*.deb)
@@ -190,15 +213,30 @@ if ((${#pg_debs[@]})); then
   echo "   $pg_package: its files, its dependency"
 fi
 [[ $(dpkg-deb -f "${debs[0]}" Depends) != *libverinum* ]] || fail "the tool depends on the shared engine"
+if ((${#debs[@]} > 3)); then
+  dpkg-deb -x "${debs[3]}" "$scratch/unpacked-python"
+  expect_files "$scratch/unpacked-python" usr/lib/python3/dist-packages/verinum/__init__.py \
+    usr/lib/python3/dist-packages/verinum/__init__.pyi usr/lib/python3/dist-packages/verinum/py.typed \
+    usr/share/doc/python3-verinum/copyright
+  compgen -G "$scratch/unpacked-python/usr/lib/python3/dist-packages/verinum/_verinum.cpython-*.so" >/dev/null ||
+    fail "python3-verinum holds no extension module"
+  [[ $(dpkg-deb -f "${debs[3]}" Depends) == *python3-numpy* && $(dpkg-deb -f "${debs[3]}" Depends) != *libverinum* ]] ||
+    fail "python3-verinum depends on: $(dpkg-deb -f "${debs[3]}" Depends)"
+  python_test "$scratch/unpacked-python/usr/lib/python3/dist-packages"
+  echo "   python3-verinum: its module imports and checks"
+fi
 [[ $(dpkg-deb -f "${debs[2]}" Depends) == "libverinum1 (= $(dpkg-deb -f "${debs[1]}" Version))" ]] ||
   fail "libverinum-dev does not depend on its libverinum1"
 
 if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-  for package in verinum libverinum1 libverinum-dev; do
+  packages=(verinum libverinum1 libverinum-dev)
+  ((${#debs[@]} > 3)) && packages+=(python3-verinum)
+  for package in "${packages[@]}"; do
     ! dpkg -s "$package" >/dev/null 2>&1 || fail "$package is installed already; not touching it"
   done
   echo "-- apt install of the packages"
   installed_packages=(verinum libverinum-dev libverinum1)
+  ((${#debs[@]} > 3)) && installed_packages+=(python3-verinum)
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${debs[@]}" >"$scratch/log" 2>&1 ||
     { cat "$scratch/log"; fail "apt install"; }
   single_report /usr/bin/verinum
@@ -209,6 +247,7 @@ if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
   configure -S "$source_dir/tests/consumer" -B "$scratch/consumer-system-pkgconfig" -DCONSUME=pkgconfig
   compile "$scratch/consumer-system-pkgconfig"
   run_consumer "$scratch/consumer-system-pkgconfig" /usr/lib/x86_64-linux-gnu
+  if ((${#debs[@]} > 3)); then python_test ""; fi
   if ((${#pg_debs[@]})); then
     ! dpkg -s "$pg_package" >/dev/null 2>&1 || fail "$pg_package is installed already; not touching it"
     installed_packages+=("$pg_package")

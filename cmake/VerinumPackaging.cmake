@@ -66,7 +66,7 @@ if(TARGET verinum_python)
   set(CPACK_COMPONENT_PYTHON_DESCRIPTION "check identification numbers by their check digit (Python 3)
 The Python module verinum: the check-digit engine of Verinum for one
 number (check, expected, convert, detect) and for whole columns: lists,
-numpy arrays and pandas Series, checked without the GIL on several
+numpy arrays (read without the GIL) and pandas Series, checked on several
 threads, with pandas Categorical verdicts and a Series accessor.")
 endif()
 

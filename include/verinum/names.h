@@ -6,6 +6,7 @@
 #ifndef VERINUM_NAMES_H_
 #define VERINUM_NAMES_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +72,10 @@ static_assert(namesInTypeOrder(), "kTypeNames holds each type in the row of its 
 /// it): parseType("gtin14") == Type::gtin14, parseType("GTIN14") == nothing.
 /// "detect" names no type.
 [[nodiscard]] constexpr std::optional<Type> parseType(std::string_view keyword) noexcept {
-  for (const TypeName& row : kTypeNames) {
-    if (row.keyword == keyword) return row.type;
-  }
-  return std::nullopt;
+  const auto* row =
+      std::find_if(kTypeNames.begin(), kTypeNames.end(), [keyword](const TypeName& r) { return r.keyword == keyword; });
+  if (row == kTypeNames.end()) return std::nullopt;
+  return row->type;
 }
 
 /// parseType() with the keyword's letters in any case: "GTIN14" is gtin14.

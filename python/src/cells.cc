@@ -38,11 +38,12 @@ std::string_view ucs4Bytes(const char* cell, std::size_t count, std::string& scr
   // ASCII, as numbers mostly are, a byte a code point; from the first other
   // code point on, each as appendCodePoint() writes it.
   scratch.resize(count);
+  char* const out = scratch.data();
   std::size_t i = 0;
   for (; i < count; ++i) {
     const std::uint32_t cp = unit(i);
     if (cp >= 0x80) break;
-    scratch[i] = static_cast<char>(cp);
+    out[i] = static_cast<char>(cp);
   }
   scratch.resize(i);
   for (; i < count; ++i) appendCodePoint(scratch, unit(i));

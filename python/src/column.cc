@@ -44,7 +44,7 @@ bool isMissing(PyObject* item) {
 [[noreturn]] void throwCellTypeError(std::size_t position, PyObject* item) {
   const std::string kind = py::str(py::handle(reinterpret_cast<PyObject*>(Py_TYPE(item))).attr("__qualname__"));
   std::string message = "values[" + std::to_string(position) + "] is " + kind + ", not str or bytes";
-  if (PyLong_Check(item) || PyFloat_Check(item)) {
+  if ((PyLong_Check(item) && !PyBool_Check(item)) || PyFloat_Check(item)) {
     message +=
         " (read the column as text, e.g. pandas.read_csv(..., dtype=str): as a number 00012345678905 loses its "
         "leading zeros)";
@@ -127,8 +127,7 @@ Cell Column::slowCell(std::size_t i, std::string_view& out, std::string& scratch
     }
     items = reinterpret_cast<const char*>(PySequence_Fast_ITEMS(keep_.ptr()));
   }
-  PyObject* item = nullptr;
-  std::memcpy(&item, items + static_cast<py::ssize_t>(i) * stride_, sizeof item);
+  PyObject* item = objectAt(items + static_cast<py::ssize_t>(i) * stride_);
   if (item == nullptr) return Cell::missing;
   hold = py::reinterpret_borrow<py::object>(item);
   if (numberBytes(item, out, scratch)) return Cell::number;

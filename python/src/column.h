@@ -36,6 +36,13 @@ enum class CellKind : std::uint8_t {
   ucs4,     ///< numpy `U` cells.
 };
 
+/// The object pointer stored at `at`, which a strided view need not align.
+inline PyObject* objectAt(const char* at) noexcept {
+  PyObject* item = nullptr;
+  std::memcpy(&item, at, sizeof(void*));  // a pointer's bytes, not an object's
+  return item;
+}
+
 /// What reading a cell found.
 enum class Cell : std::uint8_t {
   number,   ///< Its bytes.
@@ -81,8 +88,7 @@ class Column {
  private:
   // Bytes and ASCII str straight from the object; None and float NaN.
   static Cell objectCell(const char* at, std::string_view& out) {
-    PyObject* item = nullptr;
-    std::memcpy(&item, at, sizeof item);
+    PyObject* item = objectAt(at);
     if (item == nullptr || item == Py_None) return Cell::missing;
     if (PyBytes_Check(item)) {
       out = {PyBytes_AS_STRING(item), static_cast<std::size_t>(PyBytes_GET_SIZE(item))};

@@ -114,8 +114,9 @@ py::str checkOne(py::handle number, py::handle type, bool compact) {
   const Selection selection = select(type, compact, true, "type");
   std::string scratch;
   std::string compactScratch;
-  return verdictWords()[static_cast<std::size_t>(
-      verdictCode(selection, checkedNumber(number, compact, scratch, compactScratch)))];
+  const auto code =
+      static_cast<unsigned char>(verdictCode(selection, checkedNumber(number, compact, scratch, compactScratch)));
+  return verdictWords()[code];
 }
 
 bool isValidOne(py::handle number, py::handle type, bool compact) {

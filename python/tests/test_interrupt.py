@@ -62,21 +62,26 @@ def test_sigint_stops_a_long_check(kind, jobs):
 # A SIGINT handler of the program's own that does not raise: the check goes
 # on to the end, with every cell checked, and the handler has run.
 HANDLED = r"""
-import signal, sys
+import signal, sys, time
 import numpy as np
 import verinum
 kind, jobs = sys.argv[1], int(sys.argv[2])
 calls = []
 signal.signal(signal.SIGINT, lambda *_: calls.append(1))
 cell = "4" * 99_999 + "2"
+# About two seconds of work on this build and machine (a sanitizer build is slower).
+started = time.monotonic()
+verinum.check_many([cell] * 2000, "bankcrd", jobs=1)
+count = max(2, int(2000 * 2.0 * jobs / (time.monotonic() - started)))
 column = {
-    "S": np.broadcast_to(np.array([cell.encode()]), (100_000,)),
-    "list": [cell] * 50_000 + ["79927398713"] + [cell] * 49_999,
+    "S": np.broadcast_to(np.array([cell.encode()]), (count,)),
+    "list": [cell] * (count // 2) + ["79927398713"] + [cell] * (count - count // 2 - 1),
 }[kind]
 print("ready", flush=True)
 got = verinum.check_many(column, "bankcrd", jobs=jobs)
 want = verinum.check(cell, "bankcrd")
-assert len(got) == 100_000 and all(v == (want if i != 50_000 or kind == "S" else "valid") for i, v in enumerate(got))
+assert len(got) == count
+assert all(v == (want if i != count // 2 or kind == "S" else "valid") for i, v in enumerate(got))
 print(f"finished, handler called {len(calls)} times", flush=True)
 """
 

@@ -6,6 +6,7 @@ import json
 import os
 import random
 import subprocess
+import tempfile
 
 import numpy as np
 import pytest
@@ -53,9 +54,12 @@ def numbers_of_every_type(per_type, seed):
 
 
 def tool_records(lines, *options):
-    """The tool's JSON records of batch `lines` (bytes), one per line."""
-    run = subprocess.run([BINARY, "-i", "-", "-format", "json", *options], input=b"\n".join(lines) + b"\n",
-                         capture_output=True, check=False)
+    """The tool's JSON records of batch `lines` (bytes), one per line, from a batch file."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "numbers.txt")
+        with open(path, "wb") as f:
+            f.write(b"\n".join(lines) + b"\n")
+        run = subprocess.run([BINARY, "-i", path, "-format", "json", *options], capture_output=True, check=False)
     assert run.returncode == 0, run.stderr
     records = [json.loads(line) for line in run.stdout.decode("utf-8").splitlines()]
     assert len(records) == len(lines)

@@ -33,7 +33,8 @@ if [[ $(id -u) == 0 ]]; then
   run_as=(runuser -u postgres --)
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/verinum-pg.XXXXXX")
+# Under /tmp whatever TMPDIR says: a Unix socket's path must stay short.
+scratch=$(mktemp -d /tmp/verinum-pg.XXXXXX)
 chmod 755 "$scratch"
 [[ ${#run_as[@]} == 0 ]] || chown postgres: "$scratch"
 data=$scratch/data

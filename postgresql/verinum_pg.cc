@@ -5,7 +5,9 @@
 // engine call that allocates, convert(), runs in convertedText(), which
 // catches every exception and returns before anything is reported. Nothing is
 // kept between calls but, for each call site, what its type arguments name
-// (in fn_extra, freed with the query).
+// (in fn_extra, freed with the query). Long bank card numbers are checked a
+// piece at a time, so that a cancel stops a call at once (see "long numbers").
+
 // The module is built with hidden visibility: what the server calls is marked.
 #define PGDLLEXPORT __attribute__((visibility("default")))
 extern "C" {

@@ -1,0 +1,93 @@
+// Batch files in the WebAssembly module: bytes go in piece by piece, in any
+// cuts, and the tool's own CSV records of their lines come out, with each
+// line's outcome beside them for the page's table and counts.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printers/formats.h"
+#include "record/outcome.h"
+#include "record/record.h"
+#include "sinks/byte_buffer.h"
+
+namespace {
+
+using verinum::ByteBuffer;
+
+struct Batch {
+  verinum::CheckOptions options;
+  verinum::CsvReports writer;
+  std::uint64_t lines = 0;
+  std::string carry;  // the start of a line that the last piece did not end
+  std::string scratch;
+  ByteBuffer out;
+  std::vector<std::uint8_t> outcomes;
+  bool begun = false;
+
+  void line(std::string_view text) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const verinum::Record record = verinum::checkLine(text, ++lines, options, scratch);
+    writer.append(out, record);
+    outcomes.push_back(static_cast<std::uint8_t>(verinum::outcomeOf(record)));
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+/// A batch run; `compact` reads numbers and keywords as -compact does.
+void* vn_batch_new(int compact) {
+  auto* batch = new (std::nothrow) Batch;
+  if (batch != nullptr) batch->options.compact = compact != 0;
+  return batch;
+}
+
+void vn_batch_free(void* batch) { delete static_cast<Batch*>(batch); }
+
+/// Reads `size` more bytes of the input; `last` when the input ends with
+/// them. Makes the records of the lines they complete, which replace those of
+/// the last call: vn_batch_out() and vn_batch_out_size() give the CSV bytes
+/// (the header line first, on the first call), vn_batch_outcomes() one
+/// outcome per record. Returns the count of records made.
+std::size_t vn_batch_feed(void* handle, const char* bytes, std::size_t size, int last) {
+  Batch& batch = *static_cast<Batch*>(handle);
+  batch.out.clear();
+  batch.outcomes.clear();
+  if (!batch.begun) {
+    batch.writer.begin(batch.out);
+    batch.begun = true;
+  }
+  std::string_view piece = size == 0 ? std::string_view() : std::string_view(bytes, size);
+  if (!batch.carry.empty()) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      batch.carry.append(piece);
+      piece = {};
+    } else {
+      batch.carry.append(piece.substr(0, end));
+      batch.line(batch.carry);
+      batch.carry.clear();
+      piece.remove_prefix(end + 1);
+    }
+  }
+  for (std::size_t end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n')) {
+    batch.line(piece.substr(0, end));
+    piece.remove_prefix(end + 1);
+  }
+  batch.carry.append(piece);
+  if (last != 0 && !batch.carry.empty()) {
+    batch.line(batch.carry);
+    batch.carry.clear();
+  }
+  return batch.outcomes.size();
+}
+
+const char* vn_batch_out(void* batch) { return static_cast<Batch*>(batch)->out.view().data(); }
+std::size_t vn_batch_out_size(void* batch) { return static_cast<Batch*>(batch)->out.size(); }
+const std::uint8_t* vn_batch_outcomes(void* batch) { return static_cast<Batch*>(batch)->outcomes.data(); }
+
+}  // extern "C"

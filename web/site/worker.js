@@ -1,0 +1,164 @@
+// Reads a list in pieces and checks it with the tool's own batch code, in the
+// WebAssembly module: the CSV records it makes are exactly the tool's
+// `-format csv` records of the same input. Posts its progress as it goes.
+import { _engine } from "./verinum.js";
+
+const { exports: engine, input, OUTCOMES } = _engine;
+const PIECE = 256 * 1024;  // bytes read and checked at a time
+const KEEP = 1000;         // rows of each view sent back to be shown
+const FOLD = 32 << 20;     // CSV bytes gathered before they join the Blob
+const BAD = new Set([1, 2, 4]);  // invalid, invalid_length, unknown_type
+const decoder = new TextDecoder();
+
+/** The fields of one CSV record (RFC 4180, as the tool writes them). */
+function fields(text) {
+  const out = [];
+  let i = 0;
+  while (i <= text.length) {
+    if (text[i] === '"') {
+      let value = "";
+      ++i;
+      while (i < text.length) {
+        if (text[i] === '"') {
+          if (text[i + 1] === '"') {
+            value += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      out.push(value);
+      ++i;  // the comma
+    } else {
+      const comma = text.indexOf(",", i);
+      const end = comma === -1 ? text.length : comma;
+      out.push(text.slice(i, end));
+      i = end + 1;
+    }
+  }
+  return out;
+}
+
+class Run {
+  constructor(compact) {
+    this.handle = engine.vn_batch_new(compact ? 1 : 0);
+    if (this.handle === 0) throw new RangeError("out of memory");
+    this.counts = [0, 0, 0, 0, 0];
+    this.lines = 0;
+    this.rows = [];
+    this.badRows = [];
+    this.parts = [];
+    this.partBytes = 0;
+    this.csv = new Blob([], { type: "text/csv" });
+  }
+
+  // The CSV so far as a Blob, which the browser may keep on disk: the bytes
+  // of a large file's results are not all held in the worker's memory.
+  fold() {
+    this.csv = new Blob([this.csv, ...this.parts], { type: "text/csv" });
+    this.parts = [];
+    this.partBytes = 0;
+  }
+
+  /** Checks the bytes of `piece` (a Uint8Array); `last` at the input's end. */
+  feed(piece, last) {
+    const pointer = input.reserve(Math.max(piece.length, 1));
+    new Uint8Array(engine.memory.buffer, pointer, piece.length).set(piece);
+    // Pointers and sizes are unsigned: past 2 GiB they would read as negative.
+    const records = engine.vn_batch_feed(this.handle, pointer, piece.length, last ? 1 : 0) >>> 0;
+    const size = engine.vn_batch_out_size(this.handle) >>> 0;
+    const bytes = new Uint8Array(engine.memory.buffer, engine.vn_batch_out(this.handle) >>> 0, size);
+    const outcomes = new Uint8Array(engine.memory.buffer, engine.vn_batch_outcomes(this.handle) >>> 0, records);
+    this.parts.push(bytes.slice());
+    this.partBytes += size;
+    if (this.partBytes >= FOLD) this.fold();
+    for (let i = 0; i < records; ++i) ++this.counts[outcomes[i]];
+    this.keep(bytes, outcomes, records);
+    this.lines += records;
+  }
+
+  // The rows to show: the first of all, and the first that are not valid.
+  keep(bytes, outcomes, records) {
+    const wantAll = this.rows.length < KEEP;
+    let lastWanted = -1;
+    if (wantAll) lastWanted = Math.min(records, KEEP - this.rows.length) - 1;
+    if (this.badRows.length < KEEP) {
+      let room = KEEP - this.badRows.length;
+      for (let i = 0; i < records && room > 0; ++i) {
+        if (BAD.has(outcomes[i])) {
+          lastWanted = Math.max(lastWanted, i);
+          --room;
+        }
+      }
+    }
+    if (lastWanted < 0) return;
+    // Records end in CRLF, and no field holds a line feed.
+    let at = this.lines === 0 ? bytes.indexOf(10) + 1 : 0;  // past the header
+    for (let i = 0; i <= lastWanted; ++i) {
+      let end = bytes.indexOf(10, at);
+      const outcome = outcomes[i];
+      const wanted = this.rows.length < KEEP || (BAD.has(outcome) && this.badRows.length < KEEP);
+      if (wanted) {
+        const row = fields(decoder.decode(bytes.subarray(at, end - 1)));
+        row[3] = OUTCOMES[outcome];
+        if (this.rows.length < KEEP) this.rows.push(row);
+        if (BAD.has(outcome) && this.badRows.length < KEEP) this.badRows.push(row);
+      }
+      at = end + 1;
+    }
+  }
+
+  close() {
+    engine.vn_batch_free(this.handle);
+    this.handle = 0;
+  }
+}
+
+async function runOver(source, total, read, compact) {
+  const started = performance.now();
+  const run = new Run(compact);
+  try {
+    let done = 0;
+    do {
+      const piece = await read(done, Math.min(total, done + PIECE));
+      done += piece.length;
+      run.feed(piece, done >= total);
+      postMessage({ kind: "progress", done, total, lines: run.lines });
+    } while (done < total);
+    run.fold();
+    const csv = run.csv;
+    postMessage({
+      kind: "done",
+      source,
+      counts: run.counts,
+      lines: run.lines,
+      rows: run.rows,
+      badRows: run.badRows,
+      keep: KEEP,
+      csv,
+      bytes: total,
+      milliseconds: performance.now() - started,
+    });
+  } finally {
+    run.close();
+  }
+}
+
+onmessage = async ({ data }) => {
+  try {
+    if (data.kind === "file") {
+      const file = data.file;
+      await runOver(file.name, file.size, async (from, to) => new Uint8Array(await file.slice(from, to).arrayBuffer()),
+        data.compact);
+    } else if (data.kind === "text") {
+      const bytes = new TextEncoder().encode(data.text);
+      await runOver("", bytes.length, async (from, to) => bytes.subarray(from, to), data.compact);
+    }
+  } catch (error) {
+    postMessage({ kind: "error", message: String(error && error.message ? error.message : error) });
+  }
+};
+postMessage({ kind: "ready" });

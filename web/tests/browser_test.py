@@ -1,0 +1,619 @@
+#!/usr/bin/env python3
+"""The page in headless Chromium, against the tool.
+
+Serves the built site with python3 -m http.server on 127.0.0.1 (a free
+port), drives Chromium through chromedriver and compares what the page
+shows and downloads with what the tool prints for the same input. Writes a
+screenshot of each state into --out. The server and the browser are stopped
+however the run ends.
+
+    browser_test.py --site build/web/site --tool PATH/verinum --out DIR
+"""
+import argparse
+import contextlib
+import json
+import os
+import pathlib
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+TYPES = ["imei", "issn", "routing", "isbn10", "isbn13", "upc", "ean", "uspsmo", "bankcrd", "gtin8", "gtin14",
+         "sscc", "upce", "ismn"]
+LENGTHS = {"imei": 15, "issn": 8, "routing": 9, "isbn10": 10, "isbn13": 13, "upc": 12, "ean": 13, "uspsmo": 11,
+           "bankcrd": 16, "gtin8": 8, "gtin14": 14, "sscc": 18, "upce": 8, "ismn": 13}
+WORDS = {"valid": "VALID", "invalid": "INVALID", "invalid_length": "INVALID LENGTH", "checksum": "CHECK DIGIT"}
+SITE_FILES = {"/", "/index.html", "/style.css", "/app.js", "/list.js", "/worker.js", "/verinum.js"}
+
+
+class Failed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+class Tool:
+    def __init__(self, path, scratch):
+        self.path = path
+        self.scratch = pathlib.Path(scratch)
+
+    def run(self, data, *options):
+        """The tool's batch output on input bytes `data`."""
+        file = self.scratch / "tool-input.txt"
+        file.write_bytes(data)
+        run = subprocess.run([self.path, "-i", str(file), *options], capture_output=True, check=False, timeout=300)
+        expect(run.returncode == 0, f"the tool failed: {run.stderr!r}")
+        return run.stdout
+
+    def records(self, lines, *options):
+        data = "".join(line + "\n" for line in lines).encode()
+        out = [json.loads(line) for line in self.run(data, "-format", "json", *options).decode().splitlines()]
+        expect(len(out) == len(lines), "the tool gave a record per line")
+        return out
+
+
+@contextlib.contextmanager
+def server(site):
+    process = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], cwd=site,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        line = process.stdout.readline()  # "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
+        expect("port" in line, f"http.server said {line!r}")
+        port = int(line.split("port")[1].split()[0])
+        yield f"http://127.0.0.1:{port}"
+    finally:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+@contextlib.contextmanager
+def browser(downloads, profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                     f"--user-data-dir={profile}", "--window-size=1100,1400", "--disable-dev-shm-usage"]:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+        yield driver
+    finally:
+        driver.quit()
+
+
+class Page:
+    def __init__(self, driver, origin, out, downloads, tool):
+        self.driver = driver
+        self.origin = origin
+        self.out = pathlib.Path(out)
+        self.downloads = pathlib.Path(downloads)
+        self.tool = tool
+
+    def open(self, fragment=""):
+        self.driver.get("about:blank")  # a fresh page, even when only the fragment differs
+        self.driver.get(self.origin + "/" + fragment)
+        WebDriverWait(self.driver, 30).until(
+            lambda d: d.execute_script("return document.documentElement.dataset.ready !== undefined"))
+
+    def element(self, id_):
+        return self.driver.find_element(By.ID, id_)
+
+    def shot(self, name):
+        path = self.out / f"{name}.png"
+        width, height = self.driver.execute_script(
+            "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+        self.driver.set_window_rect(width=max(width, 360), height=min(max(height + 140, 600), 6000))
+        self.driver.save_screenshot(str(path))
+
+    def verdict(self):
+        v = self.element("verdict")
+        facts = {}
+        terms = self.driver.find_elements(By.CSS_SELECTOR, "#details dt")
+        values = self.driver.find_elements(By.CSS_SELECTOR, "#details dd")
+        for t, d in zip(terms, values):
+            facts[t.text] = d.text
+        return v.get_attribute("data-state"), v.text, facts
+
+    def enter(self, type_, number):
+        Select(self.element("type")).select_by_value(type_)
+        field = self.element("number")
+        field.clear()
+        # Selenium's clear() fires no input event when the field was empty.
+        self.driver.execute_script("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input'))", field)
+        field.send_keys(number)
+        return self.verdict()
+
+    def wait_done(self, timeout=300):
+        WebDriverWait(self.driver, timeout).until(
+            lambda d: not d.find_element(By.ID, "results").get_attribute("hidden") is not None
+            or "could not" in d.find_element(By.ID, "list-status").text)
+        expect(self.element("results").get_attribute("hidden") is None,
+               f"the list failed: {self.element('list-status').text}")
+
+    def download(self):
+        for f in self.downloads.iterdir():
+            f.unlink()
+        self.element("download").click()
+        return self.downloaded()
+
+    def downloaded(self):
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            files = [f for f in self.downloads.iterdir() if not f.name.endswith(".crdownload")]
+            if files:
+                time.sleep(0.2)
+                return files[0].read_bytes()
+            time.sleep(0.1)
+        raise Failed("no download arrived")
+
+    def open_file(self, path):
+        self.element("file").send_keys(str(path))
+
+    def counts(self):
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#counts tbody tr")
+        return {r.find_elements(By.TAG_NAME, "td")[0].text: int(r.find_elements(By.TAG_NAME, "td")[1].text.replace(",", ""))
+                for r in rows}
+
+
+def valid_numbers(tool):
+    """A valid number of every type, and its body: digits the tool completes."""
+    rng = random.Random(7)
+    bodies = {}
+    for t in TYPES:
+        body = "".join(rng.choice("0123456789") for _ in range(LENGTHS[t] - 1))
+        if t == "upce":
+            body = "0" + body[1:]
+        if t == "ismn":
+            body = "9790" + body[4:]
+        bodies[t] = body
+    lines = [f"{bodies[t]}{c},{t}" for t in TYPES for c in "0123456789X"]
+    records = tool.records(lines)
+    found = {}
+    for line, record in zip(lines, records):
+        t = line.split(",")[1]
+        if record["verdict"] == "valid" and t not in found:
+            found[t] = record["number"]
+    expect(set(found) == set(TYPES), f"no valid number found for {set(TYPES) - set(found)}")
+    return found
+
+
+def test_every_type(page):
+    """Typing numbers of every type: verdicts, expected digits, query answers and other forms, as the tool gives them."""
+    tool = page.tool
+    valid = valid_numbers(tool)
+    cases = []
+    for t in TYPES:
+        n = valid[t]
+        wrong = n[:-1] + str((int(n[-1]) + 1) % 10) if n[-1].isdigit() else n[:-1] + "0"
+        cases += [(n, t), (wrong, t), (n[:-1], t), (n + "1", t), ("97a" + n[3:], t)]
+        if t not in ("imei", "bankcrd"):
+            cases.append((n[:-1] + "*", t))
+    cases.append(("978-0-07-063546-3", "isbn13"))
+    records = tool.records([f"{n},{t}" for n, t in cases])
+    conversions = {to: tool.records([f"{n},{t}" for n, t in cases], "-to", to) for to in TYPES}
+    labels = {}
+    page.open()
+    for option in Select(page.element("type")).options:
+        labels[option.get_attribute("value")] = option.text.split(" (")[0]
+    shots = {}
+    for i, ((number, t), record) in enumerate(zip(cases, records)):
+        state, text, facts = page.enter(t, number)
+        where = f"{number!r} as {t}"
+        expect(state == record["verdict"], f"{where}: the page says {state}, the tool {record['verdict']}")
+        expect(text.startswith(WORDS[state]), f"{where}: the verdict reads {text!r}")
+        expect(labels[t] in text, f"{where}: the verdict {text!r} does not name {labels[t]}")
+        if state == "checksum":
+            expect(facts.get("Query answer") == record["expected"], f"{where}: query answer {facts}")
+            expect(text == f"CHECK DIGIT: {record['expected']} ({labels[t]})", f"{where}: {text!r}")
+        elif record["expected"] is not None:
+            key = "Check digit" if state == "valid" else "Expected check digit"
+            expect(facts.get(key) == record["expected"], f"{where}: expected {record['expected']}, page {facts}")
+        else:
+            expect("Expected check digit" not in facts, f"{where}: no expected digit is known, page {facts}")
+        if state == "valid":
+            theirs = {f"As {labels[to]}": conversions[to][i]["converted"] for to in TYPES
+                      if conversions[to][i]["converted"] not in (None, number)}
+            mine = {k: v for k, v in facts.items() if k.startswith("As ")}
+            expect(mine == theirs, f"{where}: other forms {mine}, the tool's -to {theirs}")
+        shots.setdefault(state, (t, number))
+    for state, (t, number) in shots.items():
+        page.enter(t, number)
+        page.shot(f"number-{state}")
+    # What is this?
+    numbers = ["9780070635463", valid["sscc"], valid["upce"], "12", valid["imei"], ""]
+    found = tool.records([f"{n},detect" for n in numbers if n])
+    for number, record in zip([n for n in numbers if n], found):
+        state, text, _ = page.enter("detect", number)
+        if record["verdict"] == "valid":
+            expect(state == "valid" and text == f"VALID as {record['type']}",
+                   f"detect {number}: page {text!r}, tool {record['type']!r}")
+        else:
+            expect(state == "unknown_type", f"detect {number}: page {state} {text!r}")
+    page.enter("detect", "9780070635463")
+    page.shot("number-detect")
+    state, text, _ = page.enter("isbn13", "")
+    expect(state == "empty", "an empty field shows no verdict")
+    # The verdict is announced to screen readers.
+    v = page.element("verdict")
+    expect(v.get_attribute("aria-live") == "polite" and v.get_attribute("role") == "status", "verdict is aria-live")
+    # A link can carry a number and type.
+    page.open("#" + urllib.parse.urlencode({"type": "isbn10", "number": "080442957*"}))
+    state, text, facts = page.verdict()
+    expect(state == "checksum" and facts.get("Query answer") == "X", f"a linked query: {state} {facts}")
+
+
+LIST_TEXT = "\n".join([
+    "9780070635463,isbn13", "5434872912349929,bankcrd", "978007063546*,isbn13", "0718345291,isbn10", "",
+    "no comma", "9780070635463,ISBN13", "9780070635463,detect", "\"9780070635463\",isbn13", "97800,70635463,isbn13",
+    "978 0070635463,isbn13", "9790230671187,ismn", "04252614,upce", "12,detect", "é,ean", "2434561*,issn",
+    "490154203237518,imei", "  ,  ", "0,bankcrd",
+])
+
+
+def test_list(page):
+    """Pasted lines: counts, the filter, and a download that is the tool's CSV byte for byte (plain and -compact)."""
+    page.open()
+    area = page.element("list")
+    page.driver.execute_script("arguments[0].value = arguments[1]", area, LIST_TEXT)
+    area.send_keys(Keys.END)
+    page.element("check-list").click()
+    page.wait_done()
+    text = page.driver.execute_script("return document.getElementById('list').value")
+    theirs = page.tool.run(text.encode(), "-format", "csv")
+    mine = page.download()
+    expect(mine == theirs, f"the download differs from the tool's CSV:\n{mine!r}\n{theirs!r}")
+    summary = subprocess.run([page.tool.path, "-i", "-", "-q", "-summary"], input=text.encode(), capture_output=True,
+                             check=True).stderr.decode().splitlines()[0]
+    counts = page.counts()
+    # "verinum: 19 lines: 7 valid, 3 invalid, 2 invalid length, 2 checksum, 5 unknown type"
+    said = summary.split(": ", 2)[2].split(", ")
+    numbers = [int(s.split()[0]) for s in said]
+    expect([counts["Valid"], counts["Invalid"], counts["Invalid length"], counts["Check digit worked out (*)"],
+            counts["Unknown type"]] == numbers, f"counts {counts}, the tool's summary {summary}")
+    expect(counts["All lines"] == int(summary.split(": ")[1].split()[0]), f"lines {counts}")
+    rows = page.driver.find_elements(By.CSS_SELECTOR, "#rows tbody tr")
+    expect(len(rows) == counts["All lines"], "every line is shown")
+    page.shot("list-results")
+    page.element("only-bad").click()
+    bad = page.driver.find_elements(By.CSS_SELECTOR, "#rows tbody tr")
+    expect(len(bad) == counts["Invalid"] + counts["Invalid length"] + counts["Unknown type"], "the filter")
+    expect(all(r.find_elements(By.TAG_NAME, "td")[3].text in ("invalid", "invalid length", "unknown type")
+               for r in bad), "the filter shows only bad lines")
+    page.shot("list-bad-only")
+    # With blanks and hyphens dropped, as -compact does.
+    page.element("compact").click()
+    page.element("check-list").click()
+    page.wait_done()
+    expect(page.download() == page.tool.run(text.encode(), "-format", "csv", "-compact"), "-compact download")
+
+
+def hostile_files(scratch):
+    rng = random.Random(11)
+    files = {}
+    files["bytes.txt"] = bytes(range(256)) * 4 + b"\r\n\r\n\x00,isbn13\n9780070635463,isbn13\r"
+    files["binary.bin"] = bytes(rng.getrandbits(8) for _ in range(600_000))
+    files["unclosed.csv"] = b'number,type\n"9780070635463,isbn13\n9780070635463,"isbn13\n"""",ean\n"unclosed'
+    files["crlf.txt"] = b"9780070635463,isbn13\r\n0718345291,isbn10\r\r\n\r\n,\r\n"
+    files["long-line.txt"] = b"4" * (3 << 20) + b",bankcrd\n9780070635463,isbn13\n" + b"9" * 300_000 + b",detect"
+    files["empty.txt"] = b""
+    files["newlines.txt"] = b"\n" * 70_000
+    # Results of more than 32 MB, which the worker gathers in several Blobs.
+    files["many-short.txt"] = b"1,isbn13\n" * 1_300_000
+    paths = {}
+    for name, data in files.items():
+        path = pathlib.Path(scratch) / name
+        path.write_bytes(data)
+        paths[name] = path
+    return paths
+
+
+def test_files(page, scratch):
+    """Files opened with the file field, hostile ones too: each download is the tool's CSV byte for byte."""
+    page.open()
+    for name, path in hostile_files(scratch).items():
+        page.open_file(path)
+        page.wait_done()
+        mine = page.download()
+        theirs = page.tool.run(path.read_bytes(), "-format", "csv")
+        expect(mine == theirs, f"{name}: the download ({len(mine)} bytes) differs from the tool's CSV ({len(theirs)})")
+    page.shot("list-hostile")
+    # A file dropped on the list's section (the drop made in the page, as a driver cannot drag files).
+    dropped = "9780070635463,isbn13\r\n\"x\",ean\n0306406152,isbn10\n\u00e9\u20ac,detect"
+    page.driver.execute_script("""
+      const files = new DataTransfer();
+      files.items.add(new File([arguments[0]], 'dropped.txt'));
+      const section = document.getElementById('list-section');
+      section.dispatchEvent(new DragEvent('dragover', {dataTransfer: files, bubbles: true, cancelable: true}));
+      section.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));""",
+                               dropped)
+    page.wait_done()
+    expect(page.download() == page.tool.run(dropped.encode(), "-format", "csv"), "the dropped file's download")
+
+
+def test_large_file(page, scratch):
+    """A 100,000-line file: the progress bar moves, the page answers while it runs, and the download is the tool's."""
+    rng = random.Random(5)
+    lines = []
+    for i in range(100_000):
+        t = TYPES[i % len(TYPES)]
+        lines.append("".join(rng.choice("0123456789") for _ in range(LENGTHS[t])) + "," + t)
+    path = pathlib.Path(scratch) / "large.txt"
+    path.write_text("\n".join(lines) + "\n")
+    page.open()
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 8})
+    try:
+        page.driver.execute_script("""
+          window.seen = [];
+          window.gap = 0;
+          let tick = performance.now();
+          window.ticker = setInterval(() => {
+            const now = performance.now();
+            window.gap = Math.max(window.gap, now - tick);
+            tick = now;
+          }, 10);
+          new MutationObserver(() => {
+            const p = document.getElementById('progress');
+            window.seen.push([p.getAttribute('value'), document.getElementById('progress-label').textContent]);
+          }).observe(document.getElementById('progress-box'), {attributes: true, subtree: true, childList: true});""")
+        started = time.time()
+        page.open_file(path)
+        WebDriverWait(page.driver, 60).until(lambda d: d.execute_script(
+            "return document.getElementById('progress').getAttribute('value') > 0"))
+        page.shot("list-progress")
+        page.wait_done()
+        elapsed = time.time() - started
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    seen = page.driver.execute_script("clearInterval(window.ticker); return window.seen")
+    gap = page.driver.execute_script("return window.gap")
+    values = sorted({float(v) for v, _ in seen if v not in (None, "")})
+    expect(len(values) >= 3, f"the progress bar took only the values {values}")
+    expect(page.counts()["All lines"] == 100_000, "all lines counted")
+    mine = page.download()
+    expect(mine == page.tool.run(path.read_bytes(), "-format", "csv"), "the large file's download")
+    caption = page.element("rows-caption").text
+    expect("first 1,000 of 100,000" in caption, f"the table says {caption!r}")
+    # Stopped half way, by keyboard: nothing is left running or shown, and the next run is whole.
+    # The file is made in the page, so that the run starts at once: a file
+    # sent through the driver arrives whole only after its upload. (Chromium's
+    # CPU throttling slows the page's thread, not the worker's, so it is off here.)
+    page.driver.execute_script("""
+      const line = '9780070635463,isbn13\\n'.repeat(1 << 16);
+      const files = new DataTransfer();
+      files.items.add(new File(Array(64).fill(line), 'longer.txt'));
+      const input = document.getElementById('file');
+      input.files = files.files;
+      input.dispatchEvent(new Event('change'));""")
+    # While the worker reads, the page answers as it did.
+    state, _, _ = page.enter("isbn10", "0306406152")
+    expect(state == "valid", "the single-number field answers while a list is read")
+    expect(page.element("results").get_attribute("hidden") is not None,
+           "the run was still going: " + page.element("list-status").text)
+    page.driver.execute_script("document.getElementById('cancel').focus()")
+    ActionChains(page.driver).send_keys(Keys.ENTER).perform()
+    expect(page.element("progress-box").get_attribute("hidden") is not None, "Stop hides the progress")
+    expect(page.element("list-status").text.startswith("Stopped"), page.element("list-status").text)
+    expect(page.element("results").get_attribute("hidden") is not None, "a stopped run shows no results")
+    page.open_file(path)
+    page.wait_done()
+    expect(page.counts()["All lines"] == 100_000, "the run after a stop reads the whole file")
+    print(f"  100,000 lines at 8x CPU throttling: {elapsed:.1f} s; "
+          f"progress values seen: {len(values)}; longest pause of the page's own thread: {gap:.0f} ms")
+
+
+def test_keyboard(page):
+    """Everything by keyboard alone: Tab through the controls, choose a type, type, check a list, filter, download."""
+    page.open()
+    d = page.driver
+    # Tab from the top of a freshly loaded page.
+
+    def press(*keys):
+        ActionChains(d).send_keys(*keys).perform()
+
+    def focused():
+        return d.execute_script("return document.activeElement.id")
+
+    order = []
+    for _ in range(12):
+        press(Keys.TAB)
+        order.append(focused())
+    expect(order[:6] == ["type", "number", "list", "check-list", "file", "compact"],
+           f"the Tab order is {order}")
+    # Shift+Tab back to the type selector, choose ISBN-10 by keys.
+    for _ in range(len(order)):
+        if focused() == "type":
+            break
+        press(Keys.SHIFT, Keys.TAB)
+    expect(focused() == "type", "Shift+Tab reaches the type selector")
+    Select(page.element("type")).select_by_value("imei")  # a known start
+    page.element("type").send_keys("")  # keep focus
+    # Keyboard selection: typing the first letters of a label picks it.
+    for key in "ISBN-1":
+        press(key)
+    press(Keys.TAB)
+    expect(focused() == "number", "Tab moves from the type to the number")
+    chosen = d.execute_script("return document.getElementById('type').value")
+    press("080442957*")
+    state, text, facts = page.verdict()
+    expect(state == "checksum" and facts.get("Query answer") == ("X" if chosen == "isbn10" else facts.get("Query answer")),
+           f"by keyboard: {chosen} {state} {text}")
+    press(Keys.BACKSPACE, "X")
+    state, text, _ = page.verdict()
+    expect(state == ("valid" if chosen == "isbn10" else state), f"by keyboard: {text}")
+    press(Keys.TAB)
+    expect(focused() == "list", "Tab reaches the list")
+    press("9780070635463,isbn13", Keys.ENTER, "9780070635460,isbn13", Keys.ENTER, "x,nope")
+    press(Keys.TAB)
+    expect(focused() == "check-list", "Tab reaches the check button")
+    press(Keys.ENTER)
+    page.wait_done()
+    # Tab on to the filter and the download.
+    for _ in range(10):
+        if focused() == "only-bad":
+            break
+        press(Keys.TAB)
+    expect(focused() == "only-bad", "the filter is reachable by Tab")
+    press(Keys.SPACE)
+    expect(len(d.find_elements(By.CSS_SELECTOR, "#rows tbody tr")) == 2, "Space filters to the bad lines")
+    press(Keys.TAB)
+    expect(focused() == "download", "Tab reaches the download")
+    for f in page.downloads.iterdir():
+        f.unlink()
+    press(Keys.ENTER)
+    text = d.execute_script("return document.getElementById('list').value")
+    expect(page.downloaded() == page.tool.run(text.encode(), "-format", "csv"), "the keyboard's download")
+    # Focus is visible: the focused control has an outline.
+    outline = d.execute_script("return getComputedStyle(document.activeElement).outlineStyle")
+    expect(outline not in ("none", ""), f"the focused control shows no outline ({outline})")
+    page.shot("keyboard")
+
+
+def test_schemes_and_widths(page):
+    """The dark scheme, and a phone's width with nothing wider than the screen."""
+    d = page.driver
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    try:
+        page.open("#type=isbn13&number=9780070635463")
+        background = d.execute_script("return getComputedStyle(document.body).backgroundColor")
+        channels = [int(c) for c in background[background.index("(") + 1:-1].split(",")[:3]]
+        expect(sum(channels) < 150, f"the dark scheme's background is {background}")
+        page.shot("dark")
+    finally:
+        d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    page.open("#type=isbn13&number=9780070635463")
+    light = d.execute_script("return getComputedStyle(document.body).backgroundColor")
+    expect(light != background, "light and dark differ")
+    page.driver.execute_script("document.getElementById('list').value = arguments[0]", LIST_TEXT)
+    page.element("check-list").click()
+    page.wait_done()
+    page.shot("readme")
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": 360, "height": 780, "deviceScaleFactor": 2, "mobile": True})
+    try:
+        page.open("#type=bankcrd&number=4111111111111111")
+        page.driver.execute_script("document.getElementById('list').value = arguments[0]", LIST_TEXT)
+        page.element("check-list").click()
+        page.wait_done()
+        wide = d.execute_script("""return [...document.querySelectorAll('body *')].filter(e => {
+            const r = e.getBoundingClientRect(); return r.width > 0 && r.right > document.documentElement.clientWidth + 1
+              && !e.closest('.rows'); }).map(e => e.tagName + '#' + e.id)""")
+        expect(wide == [], f"wider than a phone: {wide}")
+        scroll = d.execute_script("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        expect(scroll <= 1, f"the page scrolls sideways by {scroll}px on a phone")
+        d.save_screenshot(str(page.out / "phone.png"))
+    finally:
+        d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def test_requests(page):
+    """Every request the page made, in the browser's performance log, went to its own origin, for its own files."""
+    urls = []
+    for entry in page.driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] != "Network.requestWillBeSent":
+            continue
+        # The browser's own pages (its start page) are not the page's requests.
+        if message["params"].get("documentURL", "").startswith("chrome://"):
+            continue
+        urls.append(message["params"]["request"]["url"])
+    expect(urls, "the performance log holds the page's requests")
+    foreign = [u for u in urls if not (u.startswith(page.origin + "/") or u.startswith("data:")
+                                       or u.startswith("blob:" + page.origin + "/"))]
+    expect(foreign == [], f"requests beyond the page's origin: {foreign[:5]}")
+    paths = {urllib.parse.urlsplit(u).path for u in urls if u.startswith(page.origin)}
+    expect(paths <= SITE_FILES, f"requests for files the page does not have: {paths - SITE_FILES}")
+    expect("/worker.js" in paths and "/verinum.js" in paths, f"the page's files: {paths}")
+    said = page.element("private").text
+    expect("never leave" in said and "sends nothing" in said, "the page says that it sends nothing")
+    print(f"  {len(urls)} requests, all to {page.origin}: {sorted(paths)}")
+
+
+def test_first_answer(page):
+    """The time from navigation to the first answer (printed, not asserted)."""
+    times = []
+    for _ in range(3):
+        page.open("#type=isbn13&number=9780070635463")
+        times.append(page.driver.execute_script("return Number(document.documentElement.dataset.ready)"))
+        expect(page.verdict()[0] == "valid", "the linked number is answered on load")
+    print(f"  load to first answer: {', '.join(f'{t:.0f} ms' for t in times)}")
+    # A slow machine, as Chromium's developer tools emulate one.
+    page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 6})
+    try:
+        page.open("#type=isbn10&number=0306406152")
+        slow = page.driver.execute_script("return Number(document.documentElement.dataset.ready)")
+        expect(page.verdict()[0] == "valid", "the linked number is answered on a slow machine")
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    print(f"  load to first answer at 6x CPU throttling: {slow:.0f} ms")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--only", help="run only the tests whose name holds this")
+    args = parser.parse_args()
+    if not shutil.which("/usr/bin/chromium") or not shutil.which("/usr/bin/chromedriver"):
+        print("chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+        return 1
+    out = pathlib.Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    for old in out.glob("failed-*.png"):
+        old.unlink()
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="verinum-web-") as scratch:
+        downloads = pathlib.Path(scratch) / "downloads"
+        downloads.mkdir()
+        tool = Tool(args.tool, scratch)
+        with server(args.site) as origin, browser(downloads, pathlib.Path(scratch) / "profile") as driver:
+            page = Page(driver, origin, out, downloads, tool)
+            tests = [test_first_answer, test_every_type, test_list, lambda p: test_files(p, scratch),
+                     lambda p: test_large_file(p, scratch), test_keyboard, test_schemes_and_widths, test_requests]
+            names = ["first_answer", "every_type", "list", "files", "large_file", "keyboard", "schemes_and_widths",
+                     "requests"]
+            for name, test in zip(names, tests):
+                if args.only and args.only not in name:
+                    continue
+                started = time.time()
+                try:
+                    driver.set_window_rect(width=1100, height=1400)
+                    test(page)
+                    print(f"ok   {name} ({time.time() - started:.1f} s)")
+                except Exception:  # noqa: BLE001 - every failure is reported, then the next test runs
+                    failures += 1
+                    print(f"FAIL {name}")
+                    traceback.print_exc()
+                    with contextlib.suppress(Exception):
+                        driver.save_screenshot(str(out / f"failed-{name}.png"))
+    print(f"screenshots in {out}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

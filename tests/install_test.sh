@@ -153,7 +153,7 @@ for shared in OFF ON; do
   configure -S "$source_dir/tests/consumer" -B "$dir" -DCONSUME=subproject -DVERINUM_SOURCE="$source_dir" \
     -DBUILD_SHARED_LIBS=$shared
   compile "$dir"
-  if [[ $shared == ON ]]; then run_consumer "$dir" "$dir/_deps/verinum-build/lib"; else run_consumer "$dir"; fi
+  if [[ $shared == ON ]]; then run_consumer "$dir" "$dir/_deps/verinum-build"; else run_consumer "$dir"; fi
   # The subproject brings the library alone: no tests, no install rules, no packaging.
   [[ -z $(find "$dir" -name 'verinum_tests' -o -name 'CTestTestfile.cmake' -path '*verinum-build*') ]] ||
     fail "the subproject built its tests"

@@ -1,7 +1,10 @@
 // Micro-benchmarks of the validators and of report assembly.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "modes/batch_mode.h"
 #include "printers/text.h"
@@ -38,6 +41,39 @@ void BM_Generate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(createNumMod10("5497*3922*29*233", rng));
 }
 BENCHMARK(BM_Generate);
+
+// Keyword lookup, exact and in any case, on a mix of keywords like a batch
+// file's (one in eight unknown or empty). In a whole run the exact lookup is
+// inlined into the batch loop, which no micro-benchmark shows: compare whole
+// runs (batch_bench) before changing how it is done.
+std::vector<std::string> keywordMix() {
+  std::mt19937_64 rng(1);
+  std::vector<std::string> keywords;
+  for (int i = 0; i < 4096; ++i) {
+    std::string keyword(kNumberTypes[rng() % 9].keyword);
+    if (const auto pick = rng() % 16; pick == 2) {
+      keyword += "X";
+    } else if (pick == 3) {
+      keyword.clear();
+    }
+    keywords.push_back(keyword);
+  }
+  return keywords;
+}
+
+void BM_FindKeyword(benchmark::State& state) {
+  const std::vector<std::string> keywords = keywordMix();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(findByKeyword(keywords[i++ % keywords.size()]));
+}
+BENCHMARK(BM_FindKeyword);
+
+void BM_FindKeywordIgnoringCase(benchmark::State& state) {
+  const std::vector<std::string> keywords = keywordMix();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(findByKeywordIgnoringCase(keywords[i++ % keywords.size()]));
+}
+BENCHMARK(BM_FindKeywordIgnoringCase);
 
 }  // namespace
 }  // namespace verinum

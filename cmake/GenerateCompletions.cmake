@@ -1,7 +1,7 @@
 # Makes the bash, zsh and fish completions of verinum.
 #   cmake -DSOURCE_DIR=completions -DOUTPUT_DIR=DIR -P GenerateCompletions.cmake
 # Reads DIR/types.tsv (option, keyword and label of each type, from the type
-# table) and SOURCE_DIR/options.txt (the other options); fills the templates
+# table) and DIR/options.txt (the other options, from the option table); fills the templates
 # SOURCE_DIR/verinum.bash.in, _verinum.in and verinum.fish.in.
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,7 +34,7 @@ foreach(line IN LISTS type_lines)
   add_option("${CMAKE_MATCH_1}" number "Check a number of type ${CMAKE_MATCH_3}")
 endforeach()
 
-file(STRINGS ${SOURCE_DIR}/options.txt option_lines)
+file(STRINGS ${OUTPUT_DIR}/options.txt option_lines)
 foreach(line IN LISTS option_lines)
   if(line MATCHES "^#" OR line MATCHES "^[ \t]*$")
     continue()

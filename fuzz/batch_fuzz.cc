@@ -14,6 +14,7 @@
 #include "printers/text.h"
 #include "record/number_types.h"
 #include "sinks/output.h"
+#include "verinum/verinum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -70,10 +70,11 @@ std::string tame(std::string arg) {
   return arg;
 }
 
-enum class Mode { help, batch, version, single, generate };
+enum class Mode { help, batch, version, single, detect, generate };
 
 // The decision, written as plainly as it can be said: the first of -i,
-// -version, the type options in table order, -createNumMod10 that occurs.
+// -version, the type options in table order, -detect, -createNumMod10 that
+// occurs.
 std::pair<Mode, const verinum::NumberType*> referenceDecision(const std::vector<std::string>& args) {
   const auto has = [&](std::string_view option) {
     return std::find(args.begin() + 1, args.end(), option) != args.end();
@@ -83,6 +84,7 @@ std::pair<Mode, const verinum::NumberType*> referenceDecision(const std::vector<
   for (const verinum::NumberType& type : verinum::kNumberTypes) {
     if (has(type.option)) return {Mode::single, &type};
   }
+  if (has("-detect")) return {Mode::detect, nullptr};
   if (has("-createNumMod10")) return {Mode::generate, nullptr};
   return {Mode::help, nullptr};
 }

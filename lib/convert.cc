@@ -21,35 +21,18 @@ std::string complete(Type type, std::initializer_list<std::string_view> parts) {
 }
 
 // The type that one conversion step leads to from `type`, if any.
-std::optional<Type> wider(Type type) noexcept {
-  switch (type) {
-    case Type::isbn10: return Type::isbn13;
-    case Type::isbn13:
-    case Type::issn:
-    case Type::ismn:
-    case Type::upc: return Type::ean;
-    case Type::upce: return Type::upc;
-    case Type::ean:
-    case Type::gtin8: return Type::gtin14;
-    default: return std::nullopt;
-  }
-}
+std::optional<Type> wider(Type type) noexcept { return detail::kRules[static_cast<std::size_t>(type)].widening.to; }
 
-// `number`, a valid `type` in canonical form, written as wider(type).
+// `number`, a valid `type` in canonical form, written as wider(type): its
+// body between the step's prefix and suffix (a UPC-E's expanded first).
 std::string widen(Type type, std::string_view number) {
+  const detail::Widening& step = detail::kRules[static_cast<std::size_t>(type)].widening;
   const std::string_view body = number.substr(0, number.size() - 1);
-  switch (type) {
-    case Type::isbn10: return complete(Type::isbn13, {"978", body});
-    case Type::issn: return complete(Type::ean, {"977", body, "00"});
-    case Type::upce: {
-      const auto upcA = detail::upcEExpansion(body);
-      return complete(Type::upc, {std::string_view(upcA.data(), upcA.size())});
-    }
-    case Type::upc: return complete(Type::ean, {"0", body});
-    case Type::ean:
-    case Type::gtin8: return complete(Type::gtin14, {std::string_view("000000").substr(0, 13 - body.size()), body});
-    default: return complete(Type::ean, {body});  // isbn13, ismn: the same digits
+  if (detail::kRules[static_cast<std::size_t>(type)].method == detail::Method::upce) {
+    const auto upcA = detail::upcEExpansion(body);
+    return complete(*step.to, {step.prefix, std::string_view(upcA.data(), upcA.size()), step.suffix});
   }
+  return complete(*step.to, {step.prefix, body, step.suffix});
 }
 
 // A valid `number` of `type` with its check character recomputed; an ISMN in

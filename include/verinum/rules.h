@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "verinum/names.h"
 #include "verinum/types.h"
 
 namespace verinum {
@@ -144,22 +145,6 @@ constexpr std::optional<int> gs1DigitValue(std::string_view body) noexcept {
   const std::optional<int> sum = digitSum<N, &gs1Weight<N>>(body);
   if (!sum) return std::nullopt;
   return complement(*sum % 10, 10);
-}
-
-/// The weight at `i` in kWeights.
-template <const auto& kWeights>
-constexpr unsigned weightAt(std::size_t i) noexcept {
-  return static_cast<unsigned>(kWeights[i]);
-}
-
-/// The check value `reduce(sum)` of the sum of the digits of `body` times
-/// the weights of kWeights; nothing unless they are digits.
-template <const auto& kWeights, class Reduce>
-constexpr std::optional<int> weightedValue(std::string_view body, Reduce reduce) noexcept {
-  constexpr std::size_t kSize = std::tuple_size_v<std::remove_cvref_t<decltype(kWeights)>>;
-  const std::optional<int> sum = digitSum<kSize, &weightAt<kWeights>>(body);
-  if (!sum) return std::nullopt;
-  return reduce(*sum);
 }
 
 /// The GS1 mod 10 check digit of N body digits: 10 - (sum mod 10), 0 for 10.
@@ -300,107 +285,167 @@ constexpr std::array<char, 11> upcEExpansion(std::string_view e) noexcept {
   return a;
 }
 
-inline constexpr std::array kIsbn10Weights{1, 2, 3, 4, 5, 6, 7, 8, 9};
-inline constexpr std::array kIssnWeights{8, 7, 6, 5, 4, 3, 2};
-inline constexpr std::array kUspsmoWeights{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-inline constexpr std::array kRoutingWeights{7, 3, 9, 7, 3, 9, 7, 3};
+// --- one row per type
+
+/// How a type's check value comes from the characters before it.
+enum class Method : std::uint8_t {
+  luhn,      ///< Luhn mod 10 over any number of digits.
+  gs1,       ///< GS1 mod 10: weights 3, 1, 3, ... from the right.
+  weighted,  ///< The row's weights from the left, then the row's modulus.
+  upce,      ///< GS1 mod 10 over the UPC-A a UPC-E stands for.
+  ismn,      ///< GS1 mod 10 over "9790" and eight digits, or "M" and the same eight.
+};
+
+/// One conversion step: a valid number of the type, without its check
+/// character, is put between `prefix` and `suffix` (a UPC-E expanded first),
+/// and given the check character of `to`.
+struct Widening {
+  std::optional<Type> to;  ///< None: the type converts only to itself.
+  std::string_view prefix;
+  std::string_view suffix;
+};
+
+/// Everything the engine knows of a type but its names and lengths, which
+/// are kTypeNames' (names.h).
+struct Rule {
+  Type type;
+  Method method;
+  std::array<std::uint8_t, 10> weights;  ///< Method::weighted: one per character before the check one.
+  std::uint8_t modulus;                  ///< Method::weighted: the sum is taken mod this...
+  bool complemented;                     ///< ...and, when set, taken from it (0 stays 0).
+  bool answersQuery;                     ///< A trailing `*` asks for the check value.
+  bool tenAsX;                           ///< "X" or "x" as check character stands for 10.
+  Widening widening;
+};
+
+/// The types' rules, in Type order; each beside its standard, with an
+/// example of a body and its check value.
+inline constexpr std::array<Rule, kTypeCount> kRules{{
+    // IMEI (3GPP TS 23.003): Luhn over 14 digits: 49015420323751 -> 8.
+    {Type::imei, Method::luhn, {}, 0, false, false, false, {}},
+    // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11), 10
+    // written X: 0378595 -> 5, 2434561 -> X. As EAN-13: "977", the seven
+    // digits, "00".
+    {Type::issn, Method::weighted, {8, 7, 6, 5, 4, 3, 2}, 11, true, true, true, {Type::ean, "977", "00"}},
+    // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
+    // mod 10: 01100001 -> 5.
+    {Type::routing, Method::weighted, {7, 3, 9, 7, 3, 9, 7, 3}, 10, false, true, false, {}},
+    // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
+    // X: 030640615 -> 2, 080442957 -> X. As ISBN-13: "978" and the nine.
+    {Type::isbn10, Method::weighted, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 11, false, true, true, {Type::isbn13, "978", ""}},
+    // ISBN-13 (ISO 2108), GS1 mod 10 over twelve digits: 978007063546 -> 3.
+    // It is an EAN-13 as it stands.
+    {Type::isbn13, Method::gs1, {}, 0, false, true, false, {Type::ean, "", ""}},
+    // UPC-A (GTIN-12), GS1 mod 10 over eleven digits, weights 3, 1, ... from
+    // the left: 03600029145 -> 2. A GTIN-12 is a GTIN-13 with a leading "0".
+    {Type::upc, Method::gs1, {}, 0, false, true, false, {Type::ean, "0", ""}},
+    // EAN-13 (GTIN-13), GS1 mod 10 over twelve digits: 978007063546 -> 3.
+    // As GTIN-14: indicator 0.
+    {Type::ean, Method::gs1, {}, 0, false, true, false, {Type::gtin14, "0", ""}},
+    // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
+    {Type::uspsmo, Method::weighted, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, false, true, false, {}},
+    // Bank card (ISO/IEC 7812-1): Luhn over any number of digits.
+    {Type::bankcrd, Method::luhn, {}, 0, false, false, false, {}},
+    // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4. As
+    // GTIN-14: zero-padded.
+    {Type::gtin8, Method::gs1, {}, 0, false, true, false, {Type::gtin14, "000000", ""}},
+    // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
+    {Type::gtin14, Method::gs1, {}, 0, false, true, false, {}},
+    // SSCC (GS1 application identifier 00), GS1 mod 10 over seventeen
+    // digits: 12345678901234567 -> 5.
+    {Type::sscc, Method::gs1, {}, 0, false, true, false, {}},
+    // UPC-E (GS1 zero suppression): number system 0 or 1 and six digits,
+    // checked as the UPC-A they stand for: 0425261 -> 04210000526 -> 4. As
+    // UPC-A: that expansion.
+    {Type::upce, Method::upce, {}, 0, false, true, false, {Type::upc, "", ""}},
+    // ISMN (ISO 10957): "9790" and eight digits, EAN-13 check; the older form
+    // "M" and the same eight digits, "M" counting as 3, has the same check
+    // digit: M-2306-7118-7 is 979-0-2306-7118-7. Its 13-digit form is an EAN-13.
+    {Type::ismn, Method::ismn, {}, 0, false, true, false, {Type::ean, "", ""}},
+}};
+
+constexpr bool rulesInTypeOrder() noexcept {
+  for (std::size_t i = 0; i < kRules.size(); ++i) {
+    if (kRules[i].type != static_cast<Type>(i)) return false;
+  }
+  return true;
+}
+static_assert(rulesInTypeOrder(), "kRules holds each type in the row of its value");
+
+/// The rule of T.
+template <Type T>
+inline constexpr const Rule& kRuleOf = kRules[static_cast<std::size_t>(T)];
+
+/// The length of `type`'s numbers when it has one length (0 otherwise).
+constexpr std::size_t onlyLength(Type type) noexcept {
+  const std::array<std::uint8_t, 2>& lengths = kTypeNames[static_cast<std::size_t>(type)].lengths;
+  return lengths[1] == 0 ? lengths[0] : 0;
+}
 
 /// Whether `length` characters is a length of a T.
 template <Type T>
 constexpr bool lengthFits(std::size_t length) noexcept {
-  switch (T) {
-    case Type::imei: return length == 15;
-    case Type::issn: return length == 8;
-    case Type::routing: return length == 9;
-    case Type::isbn10: return length == 10;
-    case Type::isbn13:
-    case Type::ean: return length == 13;
-    case Type::upc: return length == 12;
-    case Type::uspsmo: return length == 11;
-    case Type::bankcrd: return true;
-    case Type::gtin8:
-    case Type::upce: return length == 8;
-    case Type::gtin14: return length == 14;
-    case Type::sscc: return length == 18;
-    case Type::ismn: return length == 10 || length == 13;
+  constexpr std::array<std::uint8_t, 2> kLengths = kTypeNames[static_cast<std::size_t>(T)].lengths;
+  if constexpr (kLengths[0] == 0) {
+    return true;  // any length
+  } else if constexpr (kLengths[1] == 0) {
+    return length == kLengths[0];
+  } else {
+    return length == kLengths[0] || length == kLengths[1];
   }
-  return false;
 }
 
 /// Whether a trailing `*` asks a T for its check value.
 template <Type T>
-inline constexpr bool kAnswersQuery = T != Type::imei&& T != Type::bankcrd;
+inline constexpr bool kAnswersQuery = kRuleOf<T>.answersQuery;
 
 /// Whether "X" or "x" as check character stands for 10 in a T.
 template <Type T>
-inline constexpr bool kTenAsX = T == Type::isbn10 || T == Type::issn;
+inline constexpr bool kTenAsX = kRuleOf<T>.tenAsX;
+
+/// The weight of the character at `i` of a T's body.
+template <Type T>
+constexpr unsigned ruleWeight(std::size_t i) noexcept {
+  return kRuleOf<T>.weights[i];
+}
 
 /// The check value of `body`, which has a length one short of a T's; nothing
-/// when it holds a character a T does not allow there.
+/// when it holds a character a T does not allow there. Each check value but
+/// the Luhn ones is taken in one pass that also tells whether the characters
+/// are digits.
 template <Type T>
 constexpr std::optional<int> bodyValue(std::string_view body) noexcept {
-  if constexpr (T == Type::ismn) {
-    // ISMN (ISO 10957): "9790" and eight digits, EAN-13 check; the older form
-    // "M" and the same eight digits, "M" counting as 3, has the same check
-    // digit: M-2306-7118-7 is 979-0-2306-7118-7. "9790" adds
-    // 9 + 3 x 7 + 9 + 3 x 0 = 39 to the sum, M with weight 3 adds 9: the same mod 10.
+  constexpr Rule kRule = kRuleOf<T>;
+  constexpr std::size_t kBodyLength = onlyLength(T) - 1;
+  if constexpr (kRule.method == Method::luhn) {
+    if (kWordsInByteOrder && !std::is_constant_evaluated() && body.size() >= 8 && body.size() <= 64) {
+      const std::optional<unsigned> sum = luhnWordSum(body);
+      if (!sum) return std::nullopt;
+      return complement(static_cast<int>(*sum), 10);
+    }
+    if (!allDigits(body)) return std::nullopt;
+    return complement(static_cast<int>(luhnDigitSum(body)), 10);
+  } else if constexpr (kRule.method == Method::gs1) {
+    return gs1DigitValue<kBodyLength>(body);
+  } else if constexpr (kRule.method == Method::weighted) {
+    const std::optional<int> sum = digitSum<kBodyLength, &ruleWeight<T>>(body);
+    if (!sum) return std::nullopt;
+    const int remainder = *sum % kRule.modulus;
+    return kRule.complemented ? complement(remainder, kRule.modulus) : remainder;
+  } else if constexpr (kRule.method == Method::upce) {
+    if (!allDigits(body) || (body[0] != '0' && body[0] != '1')) return std::nullopt;
+    const std::array<char, 11> upcA = upcEExpansion(body);
+    return gs1Value<11>(std::string_view(upcA.data(), upcA.size()));
+  } else {
+    static_assert(kRule.method == Method::ismn);
+    // "9790" adds 9 + 3 x 7 + 9 + 3 x 0 = 39 to the sum, M with weight 3
+    // adds 9: the same mod 10.
     if (body.size() == 9) {
       if (body[0] != 'M' || !allDigits(body.substr(1))) return std::nullopt;
       return complement((39 + gs1Sum<8>(body.substr(1))) % 10, 10);
     }
     if (body.substr(0, 4) != "9790") return std::nullopt;
     return gs1DigitValue<12>(body);
-  } else {
-    // Each check value but the Luhn ones is taken in one pass that also
-    // tells whether the characters are digits.
-    switch (T) {
-      // Luhn (ISO/IEC 7812-1); IMEI (3GPP TS 23.003) uses it over 14 digits:
-      // 49015420323751 -> 8.
-      case Type::imei:
-      case Type::bankcrd:
-        if (kWordsInByteOrder && !std::is_constant_evaluated() && body.size() >= 8 && body.size() <= 64) {
-          const std::optional<unsigned> sum = luhnWordSum(body);
-          if (!sum) return std::nullopt;
-          return complement(static_cast<int>(*sum), 10);
-        }
-        if (!allDigits(body)) return std::nullopt;
-        return complement(static_cast<int>(luhnDigitSum(body)), 10);
-      // ISSN (ISO 3297): weights 8..2 over seven digits, 11 - (sum mod 11),
-      // 10 written X: 0378595 -> 5, 2434561 -> X.
-      case Type::issn: return weightedValue<kIssnWeights>(body, [](int sum) { return complement(sum % 11, 11); });
-      // ABA routing number: 7 x (d1 + d4 + d7) + 3 x (d2 + d5 + d8) + 9 x (d3 + d6),
-      // mod 10: 01100001 -> 5.
-      case Type::routing: return weightedValue<kRoutingWeights>(body, [](int sum) { return sum % 10; });
-      // ISBN-10 (ISO 2108): weights 1..9 over nine digits, mod 11, 10 written
-      // X: 030640615 -> 2, 080442957 -> X.
-      case Type::isbn10: return weightedValue<kIsbn10Weights>(body, [](int sum) { return sum % 11; });
-      // EAN-13 (GTIN-13) and ISBN-13 (ISO 2108), GS1 mod 10 over twelve
-      // digits: 978007063546 -> 3.
-      case Type::isbn13:
-      case Type::ean: return gs1DigitValue<12>(body);
-      // UPC-A (GTIN-12), GS1 mod 10 over eleven digits, weights 3, 1, ... from
-      // the left: 03600029145 -> 2.
-      case Type::upc: return gs1DigitValue<11>(body);
-      // USPS money order: the sum of ten digits, mod 9: 1234567890 -> 0.
-      case Type::uspsmo: return weightedValue<kUspsmoWeights>(body, [](int sum) { return sum % 9; });
-      // GTIN-8 (EAN-8), GS1 mod 10 over seven digits: 9638507 -> 4.
-      case Type::gtin8: return gs1DigitValue<7>(body);
-      // GTIN-14, GS1 mod 10 over thirteen digits: 1234567890123 -> 1.
-      case Type::gtin14: return gs1DigitValue<13>(body);
-      // SSCC (GS1 application identifier 00), GS1 mod 10 over seventeen
-      // digits: 12345678901234567 -> 5.
-      case Type::sscc: return gs1DigitValue<17>(body);
-      // UPC-E (GS1 zero suppression): number system 0
-      // or 1 and six digits, checked as the UPC-A they stand for:
-      // 0425261 -> 04210000526 -> 4.
-      case Type::upce: {
-        if (!allDigits(body) || (body[0] != '0' && body[0] != '1')) return std::nullopt;
-        const std::array<char, 11> upcA = upcEExpansion(body);
-        return gs1Value<11>(std::string_view(upcA.data(), upcA.size()));
-      }
-      case Type::ismn: break;  // above
-    }
-    return std::nullopt;
   }
 }
 
@@ -420,7 +465,9 @@ constexpr CheckResult checkAs(std::string_view number) noexcept {
 
 /// f(std::integral_constant<Type, type>{}): one instance of f per type, so
 /// that each rule is compiled for its own type. `outside` answers a value
-/// that is no Type.
+/// that is no Type. A switch, which -Wswitch checks for every Type: a fold
+/// over the types, tried in its place, made a batch line's check and report
+/// take 23 ns in place of 13 (engine_bench, BM_BatchReport).
 template <class F, class R>
 constexpr R dispatch(Type type, F f, R outside) noexcept {
   using enum Type;

@@ -31,6 +31,7 @@ enum class Type : std::uint8_t {
 
 /// How many types there are; Type values are 0..kTypeCount - 1.
 inline constexpr std::size_t kTypeCount = 14;
+static_assert(static_cast<std::size_t>(Type::ismn) + 1 == kTypeCount, "kTypeCount counts every Type");
 
 /// The query marker: as the last character it asks for the check value.
 inline constexpr char kQueryMarker = '*';
@@ -85,6 +86,7 @@ class TypeSet {
   friend constexpr bool operator==(TypeSet, TypeSet) = default;
 
  private:
+  static_assert(kTypeCount <= 16, "a TypeSet holds one bit per type in 16 bits: widen it for more types");
   static constexpr std::uint16_t bit(Type type) noexcept {
     return static_cast<std::uint16_t>(1U << static_cast<unsigned>(type));
   }

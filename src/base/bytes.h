@@ -30,9 +30,9 @@ namespace verinum {
 // --- eight bytes at a time
 
 /// A one in every byte of a word.
-inline constexpr std::uint64_t kOnes = 0x0101010101010101U;
+inline constexpr std::uint64_t kByteOnes = 0x0101010101010101U;
 /// The high bit of every byte of a word.
-inline constexpr std::uint64_t kHighs = 0x8080808080808080U;
+inline constexpr std::uint64_t kByteHighs = 0x8080808080808080U;
 
 /// The eight bytes at `p` as one word, in the machine's byte order.
 [[nodiscard]] inline std::uint64_t load8(const char* p) noexcept {
@@ -41,18 +41,11 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080U;
   return x;
 }
 
-/// The four bytes at `p` as one word, in the machine's byte order.
-[[nodiscard]] inline std::uint32_t load4(const char* p) noexcept {
-  std::uint32_t x = 0;
-  std::memcpy(&x, p, 4);
-  return x;
-}
-
 /// The high bit of each byte of the result is set where the byte of `x`
 /// equals `c` (the classic zero-byte test).
 [[nodiscard]] constexpr std::uint64_t bytesEqual(std::uint64_t x, unsigned char c) noexcept {
-  const std::uint64_t y = x ^ (kOnes * c);
-  return (y - kOnes) & ~y & kHighs;
+  const std::uint64_t y = x ^ (kByteOnes * c);
+  return (y - kByteOnes) & ~y & kByteHighs;
 }
 
 // --- decimal numbers
@@ -87,8 +80,8 @@ inline constexpr std::size_t kDecimalRoom = 21;
 
 /// Writes `value` in decimal at the end of `buffer`; returns the text.
 [[nodiscard]] inline std::string_view formatDecimal(int value, std::array<char, kDecimalRoom>& buffer) noexcept {
-  const std::uint64_t magnitude = value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                            : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
   return formatDecimal(magnitude, value < 0, buffer);
 }
 

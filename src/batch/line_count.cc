@@ -15,8 +15,8 @@ std::uint64_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
   while (size - i >= 8) {
     std::uint64_t lanes = 0;
     for (int words = 0; words < 255 && size - i >= 8; ++words, i += 8) {
-      const std::uint64_t x = load8(bytes + i) ^ (kOnes * '\n');  // a zero byte for each line feed
-      lanes += (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
+      const std::uint64_t x = load8(bytes + i) ^ (kByteOnes * '\n');  // a zero byte for each line feed
+      lanes += (~(((x & kLow7) + kLow7) | x) >> 7) & kByteOnes;
     }
     const std::uint64_t pairs = (lanes & kLanes16) + ((lanes >> 8) & kLanes16);
     total += (pairs * 0x0001000100010001) >> 48;

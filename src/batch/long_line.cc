@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/io.h"
 #include "printers/formats.h"
-#include "verinum/rules.h"
+#include "verinum/verinum.h"
 
 namespace verinum {
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/options.h"
 #include "modes/batch_mode.h"
 #include "modes/failure.h"
 #include "modes/generation_mode.h"
@@ -34,22 +35,35 @@ struct Decision {
 };
 
 Decision decide(Args args) {
-  if (const std::size_t i = checkArg("-i", args)) return {Mode::batch, i, "-i"};
-  if (const std::size_t i = checkArg("-version", args)) return {Mode::version, i, "-version"};
+  if (const std::size_t i = checkArg(opt::kInput.name, args)) return {Mode::batch, i, opt::kInput.name};
+  if (const std::size_t i = checkArg(opt::kVersion.name, args)) return {Mode::version, i, opt::kVersion.name};
   for (const NumberType& type : kNumberTypes) {
     // cppcheck-suppress useStlAlgorithm ; the loop keeps the index it found
     if (const std::size_t i = checkArg(type.option, args)) return {Mode::single, i, type.option, &type};
   }
-  if (const std::size_t i = checkArg("-detect", args)) return {Mode::detect, i, "-detect"};
-  if (const std::size_t i = checkArg("-createNumMod10", args)) return {Mode::generate, i, "-createNumMod10"};
+  if (const std::size_t i = checkArg(opt::kDetect.name, args)) return {Mode::detect, i, opt::kDetect.name};
+  if (const std::size_t i = checkArg(opt::kGenerate.name, args)) return {Mode::generate, i, opt::kGenerate.name};
   return {};
+}
+
+// Unknown options are ignored, as they always were, but named: a typo in a
+// script's options would otherwise pass unseen. (-help, the help screen's
+// own word, is in the option table.)
+// They are said at once, before a pause can wait for a key.
+void warnOfUnknownOptions(Args args, Output& err) {
+  const std::vector<std::string_view> unknown = unknownOptions(args);
+  for (const std::string_view arg : unknown) {
+    err.write("verinum: unknown option ");
+    err.write(arg);
+    err.write(" (ignored)\n");
+  }
+  if (!unknown.empty()) static_cast<void>(err.flush());
 }
 
 // Everything one run works with once its arguments are accepted.
 struct Job {
   const Decision& decision;
   const char* value;
-  const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
   Output& file;
@@ -79,66 +93,87 @@ ExitStatus runMode(Job& job) {
     case Mode::single:
     case Mode::detect: return checkNumbers(job);
     case Mode::version: version(out); return kExitVersion;
-    case Mode::generate: return runGenerate(*job.pattern, job.file, out, job.console.keys);
+    case Mode::generate: return runGenerate(job.value, job.file, out, job.console.keys);
     case Mode::help: break;
   }
   usage(out, job.console.keys);
   return kExitSuccess;
 }
 
-}  // namespace
-
-ExitStatus run(Args args, const Console& console) {
-  Output& out = console.out;
-  if (args.size() <= 1) {
-    usage(out, console.keys);
-    return kExitUsage;
-  }
-  // Arguments the run cannot use are refused before any file is touched.
-  const Decision decision = decide(args);
+// What the command line asks for, once accepted.
+struct Plan {
+  Decision decision;
   Settings settings;
-  const std::optional<SettingsError> settingsError = decision.checks() ? parseSettings(args, settings) : std::nullopt;
+  const char* outputPath = nullptr;
+  const char* value = nullptr;
+  std::optional<BatchInput> input;
+};
+
+// Reads the command line into `plan`; the status of a refusal, said on the
+// console, when the run cannot use its arguments. Nothing is touched yet.
+std::optional<ExitStatus> parse(Args args, const Console& console, Plan& plan) {
+  Output& out = console.out;
+  plan.decision = decide(args);
+  const Decision& decision = plan.decision;
+  const std::optional<SettingsError> settingsError =
+      decision.checks() ? parseSettings(args, plan.settings) : std::nullopt;
   // Beside CSV and JSON the data stream stays parseable: messages go aside.
-  Output& messages = settings.format == Format::text ? out : console.err;
-  const std::size_t o = checkArg("-o", args);
-  if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, "-o");
+  Output& messages = plan.settings.format == Format::text ? out : console.err;
+  const std::size_t o = checkArg(opt::kOutput.name, args);
+  if (o != 0 && o + 1 == args.size()) return showFailure(Failure::missingValue, messages, opt::kOutput.name);
   if (decision.takesValue() && decision.index + 1 == args.size()) {
     return showFailure(Failure::missingValue, messages, decision.option);
   }
   if (settingsError) return showFailure(settingsError->failure, messages, settingsError->option);
-  const char* outputPath = o != 0 ? args[o + 1] : nullptr;
-  const char* value = decision.takesValue() ? args[decision.index + 1] : nullptr;
-  std::optional<Pattern> pattern;
+  plan.outputPath = o != 0 ? args[o + 1] : nullptr;
+  plan.value = decision.takesValue() ? args[decision.index + 1] : nullptr;
   if (decision.mode == Mode::generate) {
-    PatternError why = PatternError::none;
-    pattern = Pattern::accept(value, &why);
-    if (!pattern) return showFailure(patternFailure(why), out);
+    if (const std::optional<Failure> refusal = patternRefusal(plan.value)) return showFailure(*refusal, out);
   }
-  std::optional<BatchInput> input;
   if (decision.mode == Mode::batch) {
-    input.emplace(value, outputPath, console.stdinClosed);
-    if (const std::optional<Failure> refusal = input->refusal()) {
-      return showFailure(*refusal, input->consoleIsInput() ? console.err : messages);
+    const BatchInput& input = plan.input.emplace(plan.value, plan.outputPath, console.stdinClosed);
+    if (const std::optional<Failure> refusal = input.refusal()) {
+      return showFailure(*refusal, input.consoleIsInput() ? console.err : messages);
     }
   }
+  return std::nullopt;
+}
+
+// The status of a run that ended with `status`, once its output file is
+// closed: -summary's counts, and -strict's verdict.
+ExitStatus finish(const Plan& plan, const Job& job, ExitStatus status, bool outputFailed) {
+  const Settings& settings = plan.settings;
+  if (!plan.decision.checks()) return status;
+  if (settings.summary) writeSummary(job.tally, job.console.err);
+  if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
+  // Under -strict an output file that could not be created fails the run,
+  // whatever the numbers were.
+  if (settings.strict && outputFailed && status != kExitUsage) status = kExitFailure;
+  return status;
+}
+
+}  // namespace
+
+ExitStatus run(Args args, const Console& console) {
+  if (args.size() <= 1) {
+    usage(console.out, console.keys);
+    return kExitUsage;
+  }
+  warnOfUnknownOptions(args, console.err);
+  // Arguments the run cannot use are refused before any file is touched.
+  Plan plan;
+  if (const std::optional<ExitStatus> refused = parse(args, console, plan)) return *refused;
+  Output& messages = plan.settings.format == Format::text ? console.out : console.err;
 
   // The one place the output file is opened and closed. It is created even
   // when nothing is written to it.
   Output file;
-  const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
+  const bool outputFailed = plan.outputPath != nullptr && !file.open(plan.outputPath);
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
-  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
-          console,  {}};
+  Job job{plan.decision, plan.value, plan.settings, plan.input ? &*plan.input : nullptr, file, messages, console, {}};
   ExitStatus status = runMode(job);
   if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
-  if (decision.checks()) {
-    if (settings.summary) writeSummary(job.tally, console.err);
-    if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
-    // Under -strict an output file that could not be created fails the run,
-    // whatever the numbers were.
-    if (settings.strict && outputFailed && status != kExitUsage) status = kExitFailure;
-  }
-  return status;
+  return finish(plan, job, status, outputFailed);
 }
 
 int realMain(int argc, char** argv) {

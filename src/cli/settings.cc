@@ -1,6 +1,10 @@
 #include "cli/settings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
+
+#include "base/options.h"
 
 namespace verinum {
 
@@ -13,52 +17,78 @@ std::size_t checkArg(std::string_view option, Args args) noexcept {
 
 namespace {
 
-constexpr unsigned kMaxJobs = 1024;
-
-// The value of the last `option`: nullopt when the option is absent, an
-// error when it stands last.
-std::optional<std::string_view> valueOf(std::string_view option, Args args, std::optional<SettingsError>& error) {
-  const std::size_t i = checkArg(option, args);
+// The value of the last `row`: nullopt when the option is absent, an error
+// when it stands last.
+std::optional<std::string_view> valueOf(const OptionRow& row, Args args, std::optional<SettingsError>& error) {
+  const std::size_t i = checkArg(row.name, args);
   if (i == 0) return std::nullopt;
   if (i + 1 == args.size()) {
-    if (!error) error = SettingsError{Failure::missingValue, option};
+    if (!error) error = SettingsError{Failure::missingValue, row.name};
     return std::nullopt;
   }
   return std::string_view(args[i + 1]);
 }
 
-std::optional<Format> formatNamed(std::string_view name) {
-  if (name == "text") return Format::text;
-  if (name == "csv") return Format::csv;
-  if (name == "json") return Format::json;
-  return std::nullopt;
+// A whole number from 1 to the row's limit, written in plain decimal digits.
+std::optional<unsigned> countOf(const OptionRow& row, std::string_view text) {
+  unsigned n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n == 0 || n > row.limit) return std::nullopt;
+  return n;
+}
+
+static_assert(wordIndex(opt::kFormat, "text") == static_cast<std::size_t>(Format::text) &&
+              wordIndex(opt::kFormat, "csv") == static_cast<std::size_t>(Format::csv) &&
+              wordIndex(opt::kFormat, "json") == static_cast<std::size_t>(Format::json));
+
+// The row of the option named `name`, the type options' included; nullopt
+// when no option has that name.
+std::optional<ValueKind> valueKindOf(std::string_view name) {
+  const auto* row =
+      std::find_if(kOptions.begin(), kOptions.end(), [name](const OptionRow& r) { return r.name == name; });
+  if (row != kOptions.end()) return row->value;
+  const bool typeOption = std::any_of(kNumberTypes.begin(), kNumberTypes.end(),
+                                      [name](const NumberType& type) { return type.option == name; });
+  return typeOption ? std::optional<ValueKind>(ValueKind::number) : std::nullopt;
 }
 
 }  // namespace
 
+std::vector<std::string_view> unknownOptions(Args args) {
+  std::vector<std::string_view> unknown;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg.empty() || arg.front() != '-') continue;
+    const std::optional<ValueKind> kind = valueKindOf(arg);
+    if (!kind) {
+      unknown.push_back(arg);
+    } else if (*kind != ValueKind::none) {
+      ++i;  // its value, whatever it looks like
+    }
+  }
+  return unknown;
+}
+
 std::optional<SettingsError> parseSettings(Args args, Settings& settings) {
   std::optional<SettingsError> error;
-  if (const std::optional<std::string_view> name = valueOf("-format", args, error)) {
-    const std::optional<Format> format = formatNamed(*name);
-    if (!format) return SettingsError{Failure::badFormat, "-format"};
-    settings.format = *format;
+  if (const std::optional<std::string_view> name = valueOf(opt::kFormat, args, error)) {
+    const std::optional<std::size_t> format = wordIndex(opt::kFormat, *name);
+    if (!format) return SettingsError{Failure::badFormat, opt::kFormat.name};
+    settings.format = static_cast<Format>(*format);
   }
   if (error) return error;
-  settings.strict = checkArg("-strict", args) != 0;
-  settings.quiet = checkArg("-q", args) != 0;
-  settings.summary = checkArg("-summary", args) != 0;
-  settings.check.compact = checkArg("-compact", args) != 0;
-  if (const std::optional<std::string_view> jobs = valueOf("-j", args, error)) {
-    unsigned n = 0;
-    const auto [end, ec] = std::from_chars(jobs->data(), jobs->data() + jobs->size(), n);
-    if (ec != std::errc() || end != jobs->data() + jobs->size() || n == 0 || n > kMaxJobs) {
-      return SettingsError{Failure::badJobs, "-j"};
-    }
-    settings.jobs = n;
+  settings.strict = checkArg(opt::kStrict.name, args) != 0;
+  settings.quiet = checkArg(opt::kQuiet.name, args) != 0;
+  settings.summary = checkArg(opt::kSummary.name, args) != 0;
+  settings.check.compact = checkArg(opt::kCompact.name, args) != 0;
+  if (const std::optional<std::string_view> jobs = valueOf(opt::kJobs, args, error)) {
+    const std::optional<unsigned> n = countOf(opt::kJobs, *jobs);
+    if (!n) return SettingsError{Failure::badJobs, opt::kJobs.name};
+    settings.jobs = *n;
   }
-  if (const std::optional<std::string_view> to = valueOf("-to", args, error)) {
+  if (const std::optional<std::string_view> to = valueOf(opt::kTo, args, error)) {
     settings.to = findByKeyword(*to);
-    if (settings.to == nullptr) return SettingsError{Failure::badType, "-to"};
+    if (settings.to == nullptr) return SettingsError{Failure::badType, opt::kTo.name};
   }
   return error;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "modes/failure.h"
 #include "printers/report_writer.h"
@@ -19,6 +20,11 @@ using Args = std::span<const char* const>;
 /// The index of the last argument equal to `option`, from 1 on; 0 when there
 /// is none. Any argument can match, one that stands as another's value too.
 std::size_t checkArg(std::string_view option, Args args) noexcept;
+
+/// The arguments that begin with '-', are no option (see kOptions and the
+/// type options) and do not stand right after an option that takes a
+/// value, in order. Such arguments are ignored; the run names them.
+std::vector<std::string_view> unknownOptions(Args args);
 
 /// The options that modify checking and reporting, in single-number and
 /// batch mode.

@@ -1,5 +1,8 @@
 #include "modes/failure.h"
 
+#include <string>
+
+#include "base/options.h"
 #include "record/number_types.h"
 
 namespace verinum {
@@ -11,13 +14,25 @@ ExitStatus showFailure(Failure failure, Output& messages, std::string_view optio
       messages.write(option);
       messages.write(".\n");
       return kExitUsage;
-    case Failure::badFormat: messages.write("\nInvalid value for -format: use text, csv or json.\n"); return kExitUsage;
+    case Failure::badFormat:
+      messages.write("\nInvalid value for ");
+      messages.write(opt::kFormat.name);
+      messages.write(": use ");
+      messages.write(wordList(opt::kFormat));
+      messages.write(".\n");
+      return kExitUsage;
     case Failure::badJobs:
-      messages.write("\nInvalid value for -j: use a number of threads from 1 to 1024.\n");
+      messages.write("\nInvalid value for ");
+      messages.write(opt::kJobs.name);
+      messages.write(": use a number of threads from 1 to ");
+      messages.write(std::to_string(opt::kJobs.limit));
+      messages.write(".\n");
       return kExitUsage;
     case Failure::badType: {
       // The keywords come from the type table, so a new type is named too.
-      messages.write("\nInvalid value for -to: use ");
+      messages.write("\nInvalid value for ");
+      messages.write(opt::kTo.name);
+      messages.write(": use ");
       for (std::size_t i = 0; i < kNumberTypes.size(); ++i) {
         if (i != 0) messages.write(i + 1 == kNumberTypes.size() ? " or " : ", ");
         messages.write(kNumberTypes[i].keyword);

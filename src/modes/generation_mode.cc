@@ -6,8 +6,10 @@
 
 namespace verinum {
 
-Failure patternFailure(PatternError error) noexcept {
-  return error == PatternError::badCharacters ? Failure::badPattern : Failure::unreachablePattern;
+std::optional<Failure> patternRefusal(std::string_view pattern) noexcept {
+  PatternError why = PatternError::none;
+  if (Pattern::accept(pattern, &why)) return std::nullopt;
+  return why == PatternError::badCharacters ? Failure::badPattern : Failure::unreachablePattern;
 }
 
 namespace {
@@ -16,7 +18,10 @@ constexpr int kPageSize = 10;
 
 }  // namespace
 
-ExitStatus runGenerate(const Pattern& pattern, Output& file, Output& console, KeySource& keys) {
+ExitStatus runGenerate(std::string_view text, Output& file, Output& console, KeySource& keys) {
+  const std::optional<Pattern> accepted = Pattern::accept(text);
+  if (!accepted) return showFailure(*patternRefusal(text), console);
+  const Pattern& pattern = *accepted;
   // One unseeded sequence for the whole run: the same pattern shows the same
   // numbers on every run and every platform.
   Random rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): never seeded, by design

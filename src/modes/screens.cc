@@ -2,12 +2,14 @@
 
 #include <string_view>
 
+#include "verinum/version.h"
+
 namespace verinum {
 
 namespace {
 
 constexpr std::string_view kHelpFirstPage =
-    "\nVerinum v.1.1"
+    "\nVerinum v." VERINUM_VERSION_STRING
     "\n\nChecks various identification numbers for its validity."
     "\nUsage: verinum [options] number..."
     "\n\nOptions:\n"
@@ -52,14 +54,14 @@ constexpr std::string_view kHelpSecondPage =
     "335423492918472,imei\n\n"
     "For any queries or suggestion, please email at verinum@example.org.\n\n";
 
-constexpr std::string_view kVersionScreen =
-    "\nVerinum v.1.1\n"
-    "\nVersion : 1.1"
-    "\nAuthor  : The Verinum authors"
-    "\nEmail   : verinum@example.org"
-    "\n\nCopyright (c) 2026 The Verinum authors"
-    "\nLicense  - MIT: https://opensource.org/licenses/MIT"
-    "\n";
+constexpr std::string_view kVersionScreen = "\nVerinum v." VERINUM_VERSION_STRING
+                                            "\n"
+                                            "\nVersion : " VERINUM_VERSION_STRING
+                                            "\nAuthor  : The Verinum authors"
+                                            "\nEmail   : verinum@example.org"
+                                            "\n\nCopyright (c) 2026 The Verinum authors"
+                                            "\nLicense  - MIT: https://opensource.org/licenses/MIT"
+                                            "\n";
 
 }  // namespace
 

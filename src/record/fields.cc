@@ -1,6 +1,7 @@
 #include "record/fields.h"
 
 #include "record/outcome.h"
+#include "verinum/verinum.h"
 
 namespace verinum {
 

@@ -9,9 +9,9 @@ namespace verinum {
 
 namespace {
 
-// Keywords are found by a perfect hash of their length and their first two
-// and last two bytes, made from the type table when compiling: a keyword
-// that is no type's lands on an empty slot or on a keyword it is not.
+// Keywords in any case are found by a perfect hash of their length and their
+// first two and last two bytes, made from the type table when compiling: a
+// keyword that is no type's lands on an empty slot or on a keyword it is not.
 constexpr std::size_t kSlotBits = 6;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::uint8_t kEmpty = 0xFF;
@@ -80,20 +80,21 @@ const NumberType* candidate(std::size_t size, At at) noexcept {
 
 }  // namespace
 
+// An exact keyword is found by comparing with each in turn, after the
+// lengths: the compiler unrolls the loop over the table into a few
+// comparisons of known size. A batch run of 5 million mixed lines took 8%
+// less processor time so than through the hash (191 ms against 209 ms,
+// medians of 21 interleaved runs of each, -j 1); for -compact's lookup the
+// hash stays, 12% faster than comparing in turn.
 const NumberType* findByKeyword(std::string_view keyword) noexcept {
-  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
-  if (type == nullptr) return nullptr;
-  const std::size_t size = keyword.size();
-  const char* const found = type->keyword.data();
-  // The word holds the first two and the last two bytes; the first four and
-  // the last four hold the rest of a keyword of up to eight.
-  if (size <= 4) return type;
-  if (size <= 8) {
-    const bool same =
-        load4(found) == load4(keyword.data()) && load4(found + size - 4) == load4(keyword.data() + size - 4);
-    return same ? type : nullptr;
+  const auto same = [keyword](std::string_view other) {
+    return other.size() == keyword.size() && std::memcmp(other.data(), keyword.data(), keyword.size()) == 0;
+  };
+  for (const NumberType& type : kNumberTypes) {
+    // cppcheck-suppress useStlAlgorithm ; the loop as measured
+    if (same(type.keyword)) return &type;
   }
-  return type->keyword == keyword ? type : nullptr;
+  return nullptr;
 }
 
 const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "verinum/verinum.h"
+#include "verinum/names.h"
+#include "verinum/types.h"
 
 namespace verinum {
 
@@ -20,23 +21,50 @@ struct NumberType {
   std::string_view batchChecksumLabel;  ///< Batch checksum line.
 };
 
-/// The types, in the order in which their options decide a run.
-inline constexpr std::array<NumberType, kTypeCount> kNumberTypes{{
-    {"-imei", "imei", Type::imei, "IMEI", "IMEI", "IMEI", "IMEI"},
-    {"-issn", "issn", Type::issn, "ISSN", "ISSN", "ISSN", "ISSN"},
-    {"-routing", "routing", Type::routing, "ROUTING", "ROUTING", "ROUTING", "ROUTING"},
-    {"-isbn10", "isbn10", Type::isbn10, "ISBN-10", "ISBN-10", "ISBN-10", "ISBN-10"},
-    {"-isbn13", "isbn13", Type::isbn13, "ISBN-13", "ISBN", "ISBN-13", "ISBN-13"},
-    {"-upc", "upc", Type::upc, "UPC", "UPC", "UPC", "UPC"},
-    {"-ean", "ean", Type::ean, "EAN", "EAN", "EAN", "EAN"},
-    {"-uspsmo", "uspsmo", Type::uspsmo, "USPSMO", "USPSMO", "USPS MO", "USPC MO"},
-    {"-bankcrd", "bankcrd", Type::bankcrd, "BANK CARD", "BANK CARD", "BANK CARD", "BANK CARD"},
-    {"-gtin8", "gtin8", Type::gtin8, "GTIN-8", "GTIN-8", "GTIN-8", "GTIN-8"},
-    {"-gtin14", "gtin14", Type::gtin14, "GTIN-14", "GTIN-14", "GTIN-14", "GTIN-14"},
-    {"-sscc", "sscc", Type::sscc, "SSCC", "SSCC", "SSCC", "SSCC"},
-    {"-upce", "upce", Type::upce, "UPC-E", "UPC-E", "UPC-E", "UPC-E"},
-    {"-ismn", "ismn", Type::ismn, "ISMN", "ISMN", "ISMN", "ISMN"},
-}};
+namespace detail {
+
+// Each type's option, "-" and its keyword, in a block of its own.
+inline constexpr std::size_t kOptionRoom = 16;
+inline constexpr auto kOptionTexts = [] {
+  std::array<std::array<char, kOptionRoom>, kTypeCount> texts{};
+  for (std::size_t t = 0; t < kTypeCount; ++t) {
+    texts[t][0] = '-';
+    const std::string_view keyword = kTypeNames[t].keyword;
+    for (std::size_t i = 0; i < keyword.size() && i + 1 < kOptionRoom; ++i) texts[t][i + 1] = keyword[i];
+  }
+  return texts;
+}();
+
+// The row of `type`: its keyword and label are the library's, its option
+// "-" and the keyword; the labels of the checksum line and of batch reports
+// are the label but where they are given.
+constexpr NumberType rowOf(Type type, std::string_view checksumLabel = {}, std::string_view batchLabel = {},
+                           std::string_view batchChecksumLabel = {}) {
+  const auto t = static_cast<std::size_t>(type);
+  const TypeName& names = kTypeNames[t];
+  if (names.keyword.size() + 1 > kOptionRoom) throw "keyword too long for an option";  // NOLINT: compile time only
+  const auto orLabel = [&](std::string_view given) { return given.empty() ? names.label : given; };
+  return {std::string_view(kOptionTexts[t].data(), names.keyword.size() + 1),
+          names.keyword,
+          type,
+          names.label,
+          orLabel(checksumLabel),
+          orLabel(batchLabel),
+          orLabel(batchChecksumLabel)};
+}
+
+}  // namespace detail
+
+/// The types, in the order in which their options decide a run (the
+/// library's Type order), every one from the library's row. The labels that
+/// differ from the library's are those of the first versions.
+inline constexpr std::array<NumberType, kTypeCount> kNumberTypes = [] {
+  std::array<NumberType, kTypeCount> rows{};
+  for (std::size_t t = 0; t < kTypeCount; ++t) rows[t] = detail::rowOf(static_cast<Type>(t));
+  rows[static_cast<std::size_t>(Type::isbn13)] = detail::rowOf(Type::isbn13, "ISBN");
+  rows[static_cast<std::size_t>(Type::uspsmo)] = detail::rowOf(Type::uspsmo, {}, "USPS MO", "USPC MO");
+  return rows;
+}();
 
 /// Single-number reports end in a newline and put two blanks before VALID;
 /// batch reports end without one (but for the checksum line) and put one.

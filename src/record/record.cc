@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.h"
+#include "verinum/verinum.h"
 
 namespace verinum {
 

@@ -5,7 +5,9 @@
 // engine call that allocates, convert(), runs in convertedText(), which
 // catches every exception and returns before anything is reported. Nothing is
 // kept between calls but, for each call site, what its type arguments name
-// (in fn_extra, freed with the query).
+// (in fn_extra, freed with the query). Long bank card numbers are checked a
+// piece at a time, so that a cancel stops a call at once (see "long numbers").
+
 // The module is built with hidden visibility: what the server calls is marked.
 #define PGDLLEXPORT __attribute__((visibility("default")))
 extern "C" {
@@ -24,9 +26,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,13 +182,12 @@ std::optional<int> valueByPieces(Type type, std::string_view body, std::size_t p
 /// Whether the check values of `type` add up over pieces: the value of a
 /// sample body found whole and by pieces of several lengths.
 bool addsUpByPieces(Type type) noexcept {
-  constexpr std::string_view kSample = "79927398713141592653589793238462643383279502884197169399375105820974944";
+  static constexpr std::string_view kSample = "79927398713141592653589793238462643383279502884197169399375105820974944";
   const std::optional<int> whole = verinum::checkDigit(type, kSample);
   if (!whole) return false;
-  for (const std::size_t piece : {std::size_t{2}, std::size_t{6}, std::size_t{16}}) {
-    if (valueByPieces(type, kSample, piece, false) != whole) return false;
-  }
-  return true;
+  constexpr std::array<std::size_t, 3> kPieces{2, 6, 16};
+  return std::ranges::all_of(
+      kPieces, [type, whole](std::size_t piece) { return valueByPieces(type, kSample, piece, false) == whole; });
 }
 
 /// A long number checked by pieces: its answer, and a stand-in of one or two
@@ -281,11 +282,17 @@ Datum convertedForm(FunctionCallInfo fcinfo) {
     // A long number: not valid, no form; or converted as its valid stand-in
     // is: to its own type, the body kept and the stand-in's check character
     // after it, copied a piece at a time.
-    if (byPieces->answer.verdict != verinum::Verdict::valid) PG_RETURN_NULL();
+    if (byPieces->answer.verdict != verinum::Verdict::valid) {
+      PG_FREE_IF_COPY(number, 0);
+      PG_RETURN_NULL();
+    }
     const std::size_t size = byPieces->standInSize;
     const text* standIn = convertedText(*from, std::string_view(byPieces->standIn, size), *to, failed);
     if (failed) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory converting a number")));
-    if (standIn == nullptr) PG_RETURN_NULL();
+    if (standIn == nullptr) {
+      PG_FREE_IF_COPY(number, 0);
+      PG_RETURN_NULL();
+    }
     const std::string_view form = bytesOf(standIn);
     if (*from == *to && form.size() == size &&
         form.substr(0, size - 1) == std::string_view(byPieces->standIn, size - 1)) {
@@ -337,7 +344,7 @@ void checkConstantType(const List* arguments, int argument) {
   if (list_length(arguments) <= argument) return;
   const Node* node = static_cast<const Node*>(list_nth(arguments, argument));
   if (!IsA(node, Const)) return;
-  const Const* constant = reinterpret_cast<const Const*>(node);
+  const auto* constant = reinterpret_cast<const Const*>(node);
   if (constant->constisnull || constant->consttype != TEXTOID) return;
   const text* word = DatumGetTextPP(constant->constvalue);
   const std::string_view keyword = bytesOf(word);

@@ -127,6 +127,26 @@ for kind in static shared; do
   echo "   $kind: CMake package and pkg-config"
 done
 
+if pg_config=$(command -v /usr/lib/postgresql/15/bin/pg_config || command -v pg_config) &&
+  [[ -f $("$pg_config" --pgxs) && -f $("$pg_config" --includedir-server)/postgres.h ]]; then
+  echo "-- the PostgreSQL extension built by PGXS against the installed engine"
+  pgxs=$scratch/pgxs
+  mkdir -p "$pgxs"
+  cp "$source_dir"/postgresql/{Makefile,verinum_pg.cc,verinum.control,verinum--*.sql} "$pgxs"
+  export PKG_CONFIG_PATH=$static_lib/pkgconfig
+  make -C "$pgxs" PG_CONFIG="$pg_config" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "PGXS build"; }
+  [[ -z $(find "$pgxs" -name '*.bc') ]] || fail "PGXS built JIT bitcode"
+  make -C "$pgxs" PG_CONFIG="$pg_config" install DESTDIR="$pgxs/stage" >"$scratch/log" 2>&1 ||
+    { cat "$scratch/log"; fail "PGXS install"; }
+  unset PKG_CONFIG_PATH
+  out=$("$source_dir/postgresql/tests/with_cluster.sh" "$("$pg_config" --bindir)" "$pgxs/stage" \
+    psql -X -q -A -t -v ON_ERROR_STOP=1 -c 'CREATE EXTENSION verinum' \
+    -c "SELECT verinum_check('9780070635463', 'isbn13'), verinum_convert('04252614', 'upce', 'gtin14')") ||
+    fail "the PGXS build in a throwaway cluster: $out"
+  [[ $out == "valid|00042100005264" ]] || fail "the PGXS build said: $out"
+  echo "   built, staged, created in a throwaway cluster"
+fi
+
 echo "-- consumers of the source tree (FetchContent)"
 for shared in OFF ON; do
   dir=$scratch/consumer-subproject-$shared

@@ -8,8 +8,8 @@
 # system user when run as root, as initdb refuses root; the user is created
 # when missing), no TCP socket, only a Unix socket in that folder, trust for
 # local connections. The command sees PGHOST, PGPORT, PGUSER (postgres, the
-# cluster's superuser) and PGDATABASE (postgres), and VERINUM_PG_LOG, the
-# server's log. The status is the command's.
+# cluster's superuser) and PGDATABASE (postgres), VERINUM_PG_LOG, the server's
+# log, and PG_BINDIR first in PATH. The status is the command's.
 # Where the extension cannot be loaded into the server (a build with
 # sanitizers), the run is skipped with status 77 and the reason.
 set -uo pipefail
@@ -33,7 +33,8 @@ if [[ $(id -u) == 0 ]]; then
   run_as=(runuser -u postgres --)
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/verinum-pg.XXXXXX")
+# Under /tmp whatever TMPDIR says: a Unix socket's path must stay short.
+scratch=$(mktemp -d /tmp/verinum-pg.XXXXXX)
 chmod 755 "$scratch"
 [[ ${#run_as[@]} == 0 ]] || chown postgres: "$scratch"
 data=$scratch/data
@@ -83,6 +84,7 @@ started=1
   { cat "$log"; exit 1; }
 
 export PGHOST=$scratch PGPORT=$port PGUSER=postgres PGDATABASE=postgres VERINUM_PG_LOG=$log
+export PATH=$bindir:$PATH  # this server's psql and pgbench first
 "$@" <&0 &
 child=$!
 wait "$child"

@@ -27,9 +27,16 @@ CREATE TABLE export (number text, type text);
 INSERT INTO export VALUES ('9780070635463', 'isbn13'), ('9780070635461', 'isbn13'), ('978007063546', 'isbn13'),
   ('4111111111111111', 'bankcrd'), ('4111111111111112', 'bankcrd'), ('123', 'giftcard'), ('978007063546*', 'isbn13');
 SELECT type, verinum_check(number, type) AS verdict, count(*) FROM export GROUP BY 1, 2 ORDER BY 1, 2;
+-- An index on the verdict finds the bad rows.
+CREATE INDEX export_verdict ON export ((verinum_check(number, type)));
+SET enable_seqscan = off;
+EXPLAIN (COSTS OFF) SELECT number FROM export WHERE verinum_check(number, type) = 'invalid';
+SELECT number FROM export WHERE verinum_check(number, type) = 'invalid' ORDER BY number;
+RESET enable_seqscan;
 
 -- DROP EXTENSION refuses while the table's constraint depends on it, CASCADE
--- takes the constraint and the domain with it; CREATE brings the functions back.
+-- takes the index, the constraint and the domain with it; CREATE brings the
+-- functions back.
 DROP EXTENSION verinum;
 DROP EXTENSION verinum CASCADE;
 SELECT count(*) AS functions_left FROM pg_proc WHERE proname LIKE 'verinum%';

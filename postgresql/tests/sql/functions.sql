@@ -108,3 +108,12 @@ SELECT p.proname, pg_get_function_identity_arguments(p.oid) AS arguments, p.prov
   FROM pg_proc AS p JOIN pg_depend AS d ON d.objid = p.oid
   JOIN pg_extension AS e ON e.oid = d.refobjid AND e.extname = 'verinum'
  ORDER BY 1, 2;
+
+-- A database whose text may hold any byte but NUL: text answers as bytea does.
+CREATE DATABASE verinum_bytes TEMPLATE template0 ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C';
+\c verinum_bytes
+CREATE EXTENSION verinum;
+SELECT verinum_check(E'978007063546\xff', 'isbn13') AS text, verinum_check('\x393738303037303633353436ff'::bytea, 'isbn13') AS bytea,
+       verinum_detect(E'\xff9780070635463') AS detect_text, verinum_is_valid(E'4111111111111111', 'bankcrd') AS card;
+\c verinum_regress
+DROP DATABASE verinum_bytes;

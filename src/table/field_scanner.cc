@@ -1,0 +1,164 @@
+#include "table/field_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace verinum::table {
+
+namespace {
+
+// The kinds of byte the machine tells apart.
+enum ByteClass : std::uint8_t { kOther, kQuote, kDelimiter, kLineFeed };
+
+std::array<std::uint8_t, 256> classesFor(char delimiter) noexcept {
+  std::array<std::uint8_t, 256> classes{};
+  classes[static_cast<unsigned char>(delimiter)] = kDelimiter;
+  classes['"'] = kQuote;
+  classes['\n'] = kLineFeed;
+  return classes;
+}
+
+// nextState() as a table: a row per state, a column per class.
+constexpr std::array<std::array<FieldState, 4>, kFieldStates> kNext = [] {
+  std::array<std::array<FieldState, 4>, kFieldStates> next{};
+  constexpr std::array<char, 4> kSample{'a', '"', ',', '\n'};
+  for (std::size_t s = 0; s < kFieldStates; ++s) {
+    for (std::size_t c = 0; c < 4; ++c) next[s][c] = nextState(static_cast<FieldState>(s), kSample[c], ',');
+  }
+  return next;
+}();
+
+}  // namespace
+
+StateMap StateMap::of(std::string_view bytes, char delimiter) noexcept {
+  StateMap map;
+  if (bytes.empty()) return map;
+  const std::array<std::uint8_t, 256> classes = classesFor(delimiter);
+  // Outside quotes, at a record start, after a delimiter and after a quote
+  // in a quoted field every byte leads to the same state: three runs of the
+  // machine cover the five states, and they stay together once they meet.
+  std::array<FieldState, 3> lanes{FieldState::recordStart, FieldState::inField, FieldState::inQuotes};
+  std::size_t i = 0;
+  for (; i < bytes.size() && !(lanes[0] == lanes[1] && lanes[1] == lanes[2]); ++i) {
+    const std::uint8_t c = classes[static_cast<unsigned char>(bytes[i])];
+    for (FieldState& lane : lanes) lane = kNext[static_cast<std::size_t>(lane)][c];
+  }
+  FieldState one = lanes[0];
+  for (; i < bytes.size(); ++i)
+    one = kNext[static_cast<std::size_t>(one)][classes[static_cast<unsigned char>(bytes[i])]];
+  if (lanes[0] == lanes[1] && lanes[1] == lanes[2]) lanes = {one, one, one};
+  map.end_[static_cast<std::size_t>(FieldState::recordStart)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::fieldStart)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::afterQuote)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::inField)] = lanes[1];
+  map.end_[static_cast<std::size_t>(FieldState::inQuotes)] = lanes[2];
+  return map;
+}
+
+std::string_view fieldValue(std::string_view raw, std::string& scratch) {
+  if (raw.empty() || raw.front() != '"') return raw;
+  const std::size_t close = raw.find('"', 1);
+  // The common case, "text" with no quote inside and nothing after it.
+  if (close + 1 == raw.size()) return raw.substr(1, close - 1);
+  scratch.clear();
+  std::size_t at = 1;
+  for (;;) {
+    const std::size_t quote = raw.find('"', at);
+    if (quote == std::string_view::npos) {
+      scratch.append(raw.substr(at));  // a field left open at the end of the input
+      break;
+    }
+    scratch.append(raw.substr(at, quote - at));
+    if (quote + 1 < raw.size() && raw[quote + 1] == '"') {
+      scratch += '"';
+      at = quote + 2;
+      continue;
+    }
+    // Closed: what follows, to the delimiter, is taken as it is.
+    scratch.append(raw.substr(quote + 1));
+    break;
+  }
+  return scratch;
+}
+
+void RecordScanner::start() {
+  state_ = FieldState::recordStart;
+  at_ = fieldBegin_ = contentEnd_ = end_ = 0;
+  lines_ = quoteLines_ = 0;
+  fields_.clear();
+}
+
+bool RecordScanner::scan(std::string_view record) {
+  const char* const p = record.data();
+  const std::size_t n = record.size();
+  std::size_t i = at_;
+  FieldState s = state_;
+  while (i < n) {
+    if (s == FieldState::inQuotes) {
+      const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
+      const std::size_t stop = quote == nullptr ? n : static_cast<std::size_t>(quote - p);
+      lines_ += static_cast<std::uint64_t>(std::count(p + i, p + stop, '\n'));
+      if (quote == nullptr) {
+        i = n;
+        break;
+      }
+      i = stop + 1;
+      s = FieldState::afterQuote;
+      continue;
+    }
+    if (p[i] == '"' && s != FieldState::inField) {
+      if (s != FieldState::afterQuote) quoteLines_ = lines_;
+      s = FieldState::inQuotes;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && p[j] != delimiter_ && p[j] != '\n') ++j;
+    if (j > i) s = FieldState::inField;
+    if (j == n) {
+      i = n;
+      break;
+    }
+    if (p[j] == delimiter_) {
+      endField(j);
+      s = FieldState::fieldStart;
+      i = j + 1;
+      continue;
+    }
+    // A line feed outside quotes: the record ends, a carriage return before
+    // it (never quoted: a quoted one keeps the field open) with it.
+    contentEnd_ = j > 0 && p[j - 1] == '\r' ? j - 1 : j;
+    endField(contentEnd_);
+    end_ = j + 1;
+    at_ = end_;
+    state_ = FieldState::recordStart;
+    return true;
+  }
+  at_ = i;
+  state_ = s;
+  return false;
+}
+
+bool RecordScanner::finish(std::string_view record) {
+  if (state_ == FieldState::inQuotes) return false;
+  contentEnd_ = end_ = record.size();
+  endField(contentEnd_);
+  state_ = FieldState::recordStart;
+  return true;
+}
+
+std::size_t firstRecordStart(std::string_view bytes, FieldState state, char delimiter, std::uint64_t& lines) noexcept {
+  lines = 0;
+  if (state == FieldState::recordStart) return 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      ++lines;
+      if (endsRecord(state)) return i + 1;
+    }
+    state = nextState(state, c, delimiter);
+  }
+  return bytes.size();
+}
+
+}  // namespace verinum::table

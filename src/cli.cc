@@ -14,6 +14,7 @@
 #include "single_mode.h"
 #include "summary.h"
 #include "system.h"
+#include "table/table_mode.h"
 
 namespace verinum {
 
@@ -51,10 +52,12 @@ struct Job {
   const Pattern* pattern;
   const Settings& settings;
   const BatchInput* input;
+  const TableInput* table;
   Output& file;
   Output& messages;
   const Console& console;
   Tally tally;
+  TableTally tableCounts;
 };
 
 ExitStatus check(Job& job) {
@@ -64,6 +67,10 @@ ExitStatus check(Job& job) {
       makeWriter({settings.format, mode == Mode::batch ? ReportMode::batch : ReportMode::single, mode == Mode::detect,
                   settings.to});
   ReportSink sink(*writer, job.console.out, job.file, settings.quiet);
+  if (mode == Mode::batch && job.table != nullptr) {
+    return runTable({*job.table, settings.check, *writer, settings.format, settings.to, sink, job.tableCounts,
+                     job.tally, job.messages, settings.jobs});
+  }
   if (mode == Mode::batch) {
     return runBatch(*job.input, settings.check, *writer, sink, job.tally, job.messages, settings.jobs);
   }
@@ -121,18 +128,38 @@ ExitStatus run(Args args, const Console& console) {
       return report(*refusal, input->consoleIsInput() ? console.err : messages);
     }
   }
+  // A table's header is read before the output file is opened: a column it
+  // lacks ends the run with no file created.
+  std::optional<TableInput> table;
+  if (input && settings.table.on()) {
+    table.emplace(input->fd(), value, settings.table, settings.check.compact, messages);
+    if (table->failed()) return kExitFailure;
+  }
 
   // The one place the output file is opened and closed. It is created even
   // when nothing is written to it.
   Output file;
   const bool outputFailed = outputPath != nullptr && !file.open(outputPath);
   if (outputFailed) static_cast<void>(report(Failure::cannotOpen, messages));
-  Job job{decision, value, pattern ? &*pattern : nullptr, settings, input ? &*input : nullptr, file, messages,
-          console,  {}};
+  Job job{decision,
+          value,
+          pattern ? &*pattern : nullptr,
+          settings,
+          input ? &*input : nullptr,
+          table ? &*table : nullptr,
+          file,
+          messages,
+          console,
+          {},
+          {}};
   ExitStatus status = dispatch(job);
   if (!file.close()) status = report(Failure::cannotWrite, messages);
   if (decision.checks()) {
-    if (settings.summary) writeSummary(job.tally, console.err);
+    if (settings.summary && table) {
+      writeTableSummary(job.tableCounts, table->columns(), console.err);
+    } else if (settings.summary) {
+      writeSummary(job.tally, console.err);
+    }
     if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
     // Under -strict an output file that could not be created fails the run,
     // whatever the numbers were.

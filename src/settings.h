@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "number_types.h"
 #include "record.h"
+#include "table/table_options.h"
 
 namespace verinum {
 
@@ -32,6 +33,7 @@ struct Settings {
   CheckOptions check;              ///< -compact.
   unsigned jobs = 0;               ///< -j N: worker threads; 0 for the CPUs available.
   const NumberType* to = nullptr;  ///< -to TYPE: valid numbers written as this type.
+  TableOptions table;              ///< -column and -delimiter: batch input read as a table.
 };
 
 /// A failure to read the settings, with the option it concerns.

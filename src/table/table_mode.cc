@@ -1,0 +1,400 @@
+#include "table/table_mode.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "batch_engine.h"
+#include "failure.h"
+#include "formats.h"
+#include "system.h"
+#include "table/field_scanner.h"
+#include "table/table_parallel.h"
+#include "table/table_rows.h"
+
+namespace verinum {
+
+namespace {
+
+constexpr std::size_t kLongestHeader = std::size_t{1} << 20;
+constexpr std::size_t kReadSize = std::size_t{1} << 16;
+
+void writeUnclosedQuote(Output& messages, std::uint64_t line) {
+  messages.write("\nUnclosed quote in the field that begins on line ");
+  messages.write(std::to_string(line));
+  messages.write(".\n");
+}
+
+}  // namespace
+
+void TableTally::merge(const TableTally& other) {
+  if (columns.size() < other.columns.size()) {
+    columns.resize(other.columns.size());
+    empty.resize(other.columns.size());
+  }
+  for (std::size_t c = 0; c < other.columns.size(); ++c) {
+    columns[c].merge(other.columns[c]);
+    empty[c] += other.empty[c];
+  }
+}
+
+// --- the header
+
+TableInput::TableInput(int fd, const char* path, const TableOptions& options, bool compact, Output& messages)
+    : fd_(fd), delimiter_(options.delimiter.value_or(table::defaultDelimiter(path))) {
+  if (fd_ >= 0) failed_ = !readHeader(options, compact, messages);
+}
+
+bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Output& messages) {
+  // Where the header starts, when the input can be read again by offset.
+  std::uint64_t start = 0;
+  bool seekable = false;
+  if (sys::regularFileSize(fd_)) {
+    if (const std::optional<std::uint64_t> at = sys::currentOffset(fd_)) {
+      start = *at;
+      seekable = true;
+    }
+  }
+  std::string bytes;
+  std::size_t bom = 0;
+  table::RecordScanner scanner(delimiter_);
+  std::vector<char> piece(kReadSize);
+  bool atEnd = false;
+  bool ended = false;
+  while (!ended) {
+    if (bytes.size() > kLongestHeader) {
+      messages.write("\nThe header is longer than 1 MiB.\n");
+      return false;
+    }
+    const std::ptrdiff_t n = sys::readSome(fd_, piece.data(), piece.size());
+    if (n < 0) {
+      static_cast<void>(report(Failure::cannotRead, messages));
+      return false;
+    }
+    if (n == 0) atEnd = true;
+    bytes.append(piece.data(), static_cast<std::size_t>(n));
+    // The mark is set aside once three bytes are there, or the input ended.
+    if (bytes.size() < table::kByteOrderMark.size() && !atEnd) continue;
+    bom = bytes.starts_with(table::kByteOrderMark) ? table::kByteOrderMark.size() : 0;
+    const std::string_view view = std::string_view(bytes).substr(bom);
+    ended = scanner.scan(view);
+    if (ended || !atEnd) continue;
+    if (view.empty()) break;  // no header at all
+    if (!scanner.finish(view)) {
+      writeUnclosedQuote(messages, 1 + scanner.openQuoteLines());
+      return false;
+    }
+    ended = true;
+  }
+  const std::string_view view = std::string_view(bytes).substr(bom);
+  std::vector<std::string> names;
+  std::string scratch;
+  if (ended) {
+    for (const table::FieldSpan& f : scanner.fields()) {
+      names.emplace_back(table::fieldValue(view.substr(f.begin, f.end - f.begin), scratch));
+    }
+    headerBytes_.assign(bytes, 0, bom + scanner.contentEnd());
+    headerLineEnd_.assign(view.substr(scanner.contentEnd(), scanner.end() - scanner.contentEnd()));
+    pending_.assign(view.substr(scanner.end()));
+    firstLine_ = 2 + scanner.innerLines();
+    if (seekable) dataOffset_ = start + bom + scanner.end();
+  } else {
+    headerBytes_ = bytes;
+    if (seekable) dataOffset_ = start + bytes.size();
+  }
+  headerFields_ = names.size();
+  if (const std::optional<std::string> problem = table::findColumns(options.columns, names, columns_)) {
+    messages.write("\n");
+    messages.write(*problem);
+    messages.write("\n");
+    return false;
+  }
+  return true;
+}
+
+// --- records to reports
+
+TableRows::TableRows(const TableJob& job)
+    : job_(job), text_(dynamic_cast<const TextReports*>(&job.writer)), delimiter_(job.input.delimiter()) {
+  for (const table::Column& column : job.input.columns()) {
+    types_.push_back(column.type ? &kNumberTypes[static_cast<std::size_t>(*column.type)] : nullptr);
+  }
+}
+
+void TableRows::header(ReportBlock& block) {
+  if (job_.format != Format::csv) return;
+  row_ = job_.input.headerBytes();
+  for (const std::string& name : table::addedNames(job_.input.columns(), job_.to != nullptr)) {
+    row_ += delimiter_;
+    table::appendField(row_, name, delimiter_);
+  }
+  row_ += job_.input.headerLineEnd();
+  block.add(Bytes{row_}, Record());
+}
+
+void TableRows::appendJson(ReportBlock& block, const Record& record, std::size_t column, bool empty) {
+  json_.clear();
+  const std::string_view name = job_.input.columns()[column].name;
+  if (!empty) {
+    job_.writer.append(json_, record);
+    const std::string_view made = json_.view();
+    const std::size_t comma = made.find(',');  // after the line number
+    cell_.assign(made.substr(0, comma));
+    cell_ += ",\"column\":";
+    ByteBuffer quoted;
+    appendJsonString(quoted, name);
+    cell_.append(quoted.view());
+    cell_.append(made.substr(comma));
+    block.add(Bytes{cell_}, record);
+    return;
+  }
+  json_.append("{\"line\":");
+  json_.append(std::to_string(record.line));
+  json_.append(",\"column\":");
+  appendJsonString(json_, name);
+  json_.append(",\"number\":");
+  appendJsonString(json_, record.number);
+  json_.append(",\"type\":");
+  appendJsonString(json_, record.keyword);
+  json_.append(R"(,"verdict":"empty","expected":null)");
+  if (job_.to != nullptr) json_.append(",\"converted\":null");
+  json_.append("}\n");
+  block.add(Bytes{json_.view()}, record);
+}
+
+void TableRows::appendCells(const Record& record, std::size_t column, bool empty) {
+  row_ += delimiter_;
+  if (empty) {
+    row_ += "empty";
+  } else {
+    row_ += verdictName(record);
+  }
+  row_ += delimiter_;
+  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) row_ += *expected;
+  if (job_.to != nullptr) {
+    row_ += delimiter_;
+    if (const std::optional<std::string> converted = convertedOf(record, job_.to); converted && !empty) {
+      table::appendField(row_, *converted, delimiter_);
+    }
+  }
+  if (types_[column] == nullptr) {
+    row_ += delimiter_;
+    if (!empty) table::appendField(row_, detectedLabels(record, ReportMode::single), delimiter_);
+  }
+}
+
+void TableRows::add(std::string_view record, const table::RecordScanner& scanner, std::uint64_t line,
+                    ReportBlock& block, TableTally& counts, Tally& tally) {
+  const std::vector<table::FieldSpan>& fields = scanner.fields();
+  const bool csv = job_.format == Format::csv;
+  if (csv) {
+    row_.assign(record.substr(0, scanner.contentEnd()));
+    const std::size_t wanted = job_.input.headerFields();
+    if (fields.size() < wanted) row_.append(wanted - fields.size(), delimiter_);
+  }
+  const std::vector<table::Column>& columns = job_.input.columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const table::Column& column = columns[c];
+    std::string_view value;
+    if (column.field < fields.size()) {
+      const table::FieldSpan& f = fields[column.field];
+      value = table::fieldValue(record.substr(f.begin, f.end - f.begin), value_);
+    }
+    Record checked = types_[c] != nullptr ? checkNumber(*types_[c], value, job_.options, compacted_)
+                                          : detectNumber(value, job_.options, compacted_);
+    checked.line = line;
+    checked.keyword = column.keyword;
+    const bool empty = checked.checked.empty();
+    if (empty) {
+      ++counts.empty[c];
+    } else {
+      counts.columns[c].add(checked);
+      tally.add(checked);
+    }
+    switch (job_.format) {
+      case Format::text:
+        if (empty) break;
+        if (text_ != nullptr) {
+          block.add(*text_, checked);
+        } else {
+          block.add(job_.writer, checked);
+        }
+        break;
+      case Format::json: appendJson(block, checked, c, empty); break;
+      case Format::csv: appendCells(checked, c, empty); break;
+    }
+  }
+  if (csv) {
+    row_.append(record.substr(scanner.contentEnd(), scanner.end() - scanner.contentEnd()));
+    block.add(Bytes{row_}, Record());
+  }
+}
+
+// --- one record after another, for streams, small files and -j 1
+
+namespace {
+
+class TableStream {
+ public:
+  TableStream(const TableJob& job, BlockWriter& out, TableRows& rows, std::uint64_t firstLine, int fd)
+      : job_(job), out_(out), rows_(rows), scanner_(job.input.delimiter()), line_(firstLine), fd_(fd) {
+    block_.expect(kBlock + 4096, kBlock / 16);
+  }
+
+  TableEnd run(std::string_view pending, std::uint64_t& unclosedLine);
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  bool flush() {
+    const bool ok = out_.write(block_);
+    block_.clear();
+    return ok;
+  }
+  [[nodiscard]] std::string_view rest() const { return {buffer_.data() + begin_, end_ - begin_}; }
+  void room();
+
+  const TableJob& job_;
+  BlockWriter& out_;
+  TableRows& rows_;
+  table::RecordScanner scanner_;
+  ReportBlock block_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t line_;
+  int fd_;
+};
+
+// Room to read into: the unfinished record moved to the front, or the
+// buffer made larger for a record that fills it.
+void TableStream::room() {
+  if (begin_ == 0 && end_ == buffer_.size()) {
+    buffer_.resize(std::max<std::size_t>(buffer_.size() * 2, kReadSize * 4));
+    return;
+  }
+  if (begin_ != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+}
+
+TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine) {
+  buffer_.assign(pending.begin(), pending.end());
+  buffer_.resize(std::max<std::size_t>(pending.size(), kReadSize * 4));
+  end_ = pending.size();
+  bool atEnd = false;
+  for (;;) {
+    while (begin_ < end_ && scanner_.scan(rest())) {
+      rows_.add(rest().substr(0, scanner_.end()), scanner_, line_, block_, job_.counts, job_.tally);
+      line_ += scanner_.innerLines() + 1;
+      begin_ += scanner_.end();
+      scanner_.start();
+      if (block_.size() >= kBlock && !flush()) return TableEnd::stopped;
+    }
+    if (atEnd) {
+      if (begin_ < end_) {
+        if (!scanner_.finish(rest())) {
+          unclosedLine = line_ + scanner_.openQuoteLines();
+          return flush() ? TableEnd::unclosedQuote : TableEnd::stopped;
+        }
+        rows_.add(rest(), scanner_, line_, block_, job_.counts, job_.tally);
+      }
+      return flush() ? TableEnd::done : TableEnd::stopped;
+    }
+    if (sys::stopSignal() != 0) return TableEnd::stopped;
+    room();
+    // Everything read so far is reported before the wait for more.
+    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return TableEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+      if (sys::stopSignal() != 0 || !flush()) return TableEnd::stopped;
+      return TableEnd::readFailed;
+    }
+    if (n == 0) atEnd = true;
+    end_ += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+ExitStatus runTable(const TableJob& job) {
+  const TableInput& input = job.input;
+  if (input.fd() < 0) return report(Failure::cannotOpen, job.messages);
+  job.counts.columns.assign(input.columns().size(), Tally());
+  job.counts.empty.assign(input.columns().size(), 0);
+  sys::catchStopSignals();
+  BlockWriter out(job.sink);
+  TableRows rows(job);
+  TableEnd end = TableEnd::done;
+  std::uint64_t unclosedLine = 0;
+  try {
+    ReportBlock header;
+    rows.header(header);
+    if (!out.write(header)) {
+      end = TableEnd::stopped;
+    } else {
+      std::uint64_t line = input.firstLine();
+      std::string_view pending = input.pending();
+      end = checkTableInParallel(job, out, line, pending, unclosedLine);
+      if (end == TableEnd::done) {
+        TableStream stream(job, out, rows, line, input.fd());
+        end = stream.run(pending, unclosedLine);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    out.finish();
+    sys::releaseStopSignals();
+    throw;
+  }
+  out.finish();
+  sys::releaseStopSignals();
+  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
+  if (end == TableEnd::readFailed) return report(Failure::cannotRead, job.messages);
+  if (end == TableEnd::unclosedQuote) {
+    writeUnclosedQuote(job.messages, unclosedLine);
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// --- -summary
+
+namespace {
+
+void writeCount(Output& err, std::uint64_t n, std::string_view what) {
+  err.write(std::to_string(n));
+  err.write(what);
+}
+
+void writeCounts(Output& err, const Tally& tally, std::uint64_t empty, bool unknown) {
+  writeCount(err, tally.total(Outcome::valid), " valid, ");
+  writeCount(err, tally.total(Outcome::invalid), " invalid, ");
+  writeCount(err, tally.total(Outcome::invalidLength), " invalid length, ");
+  writeCount(err, tally.total(Outcome::checksum), " checksum, ");
+  if (unknown) writeCount(err, tally.total(Outcome::unknownType), " unknown type, ");
+  writeCount(err, empty, " empty\n");
+}
+
+}  // namespace
+
+void writeTableSummary(const TableTally& counts, const std::vector<table::Column>& columns, Output& err) {
+  Tally all;
+  std::uint64_t empty = 0;
+  for (std::size_t c = 0; c < counts.columns.size(); ++c) {
+    all.merge(counts.columns[c]);
+    empty += counts.empty[c];
+  }
+  err.write("verinum: ");
+  writeCount(err, all.total() + empty, " cells: ");
+  writeCounts(err, all, empty, true);
+  for (std::size_t c = 0; c < counts.columns.size() && c < columns.size(); ++c) {
+    err.write("verinum:   ");
+    err.write(columns[c].name);
+    err.write(": ");
+    writeCounts(err, counts.columns[c], counts.empty[c], !columns[c].type);
+  }
+}
+
+}  // namespace verinum

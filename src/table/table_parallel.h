@@ -1,0 +1,29 @@
+// A large regular file read on worker threads: cut into chunks, the state
+// each chunk begins in found from the state maps of the chunks before it.
+#ifndef VERINUM_TABLE_TABLE_PARALLEL_H_
+#define VERINUM_TABLE_TABLE_PARALLEL_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "batch_engine.h"
+#include "table/table_rows.h"
+
+namespace verinum {
+
+/// The sizes a parallel table run works in; tests make them small.
+struct TableLimits {
+  std::size_t chunk = std::size_t{1} << 18;
+  std::uint64_t parallelFrom = std::uint64_t{1} << 20;
+};
+
+/// Reports the records of the input of `job` on worker threads when it is a
+/// regular file large enough and more than one job is asked for; otherwise
+/// does nothing. On `done` the input is left where the stream reader goes
+/// on: `line` is the line of the next record and `pending` empty.
+TableEnd checkTableInParallel(const TableJob& job, BlockWriter& out, std::uint64_t& line, std::string_view& pending,
+                              std::uint64_t& unclosedLine, TableLimits limits = {});
+
+}  // namespace verinum
+
+#endif  // VERINUM_TABLE_TABLE_PARALLEL_H_

@@ -11,7 +11,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$artifacts"
 
-for target in validators batch batch_threads cli generator formats; do
+for target in validators batch batch_threads cli generator formats table; do
   mkdir -p "$scratch/$target"
   echo "-- $target: ${seconds}s"
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

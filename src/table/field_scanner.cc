@@ -1,6 +1,7 @@
 #include "table/field_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace verinum::table {
@@ -28,6 +29,51 @@ constexpr std::array<std::array<FieldState, 4>, kFieldStates> kNext = [] {
   return next;
 }();
 
+// Where the next delimiter or line feed is at `i` or after, `n` if none:
+// eight bytes at a time, the lowest byte of a word that equals one of them
+// found by the classic zero-byte test (exact for the lowest match).
+std::size_t findDelimiterOrLineFeed(const char* p, std::size_t i, std::size_t n, char delimiter) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    const std::uint64_t d = kOnes * static_cast<unsigned char>(delimiter);
+    const std::uint64_t lf = kOnes * static_cast<unsigned char>('\n');
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, p + i, 8);
+      const std::uint64_t a = x ^ d;
+      const std::uint64_t b = x ^ lf;
+      const std::uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHighs;
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == delimiter || p[i] == '\n') return i;
+  }
+  return n;
+}
+
+// The state after bytes [i, n) from `s`, skipping the runs of bytes that
+// cannot change it: the inside of a quoted field, the rest of a field.
+FieldState runFrom(FieldState s, const char* p, std::size_t i, std::size_t n, char delimiter) noexcept {
+  while (i < n) {
+    if (s == FieldState::inQuotes) {
+      const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
+      if (quote == nullptr) return s;
+      i = static_cast<std::size_t>(quote - p) + 1;
+      s = FieldState::afterQuote;
+    } else if (s == FieldState::inField) {
+      const std::size_t j = findDelimiterOrLineFeed(p, i, n, delimiter);
+      if (j == n) return s;
+      s = p[j] == '\n' ? FieldState::recordStart : FieldState::fieldStart;
+      i = j + 1;
+    } else {
+      s = nextState(s, p[i++], delimiter);
+    }
+  }
+  return s;
+}
+
 }  // namespace
 
 StateMap StateMap::of(std::string_view bytes, char delimiter) noexcept {
@@ -36,17 +82,21 @@ StateMap StateMap::of(std::string_view bytes, char delimiter) noexcept {
   const std::array<std::uint8_t, 256> classes = classesFor(delimiter);
   // Outside quotes, at a record start, after a delimiter and after a quote
   // in a quoted field every byte leads to the same state: three runs of the
-  // machine cover the five states, and they stay together once they meet.
+  // machine cover the five states, and they stay together once they meet,
+  // mostly within the first record. Each goes on alone past a few pages.
   std::array<FieldState, 3> lanes{FieldState::recordStart, FieldState::inField, FieldState::inQuotes};
+  const std::size_t together = std::min<std::size_t>(bytes.size(), 4096);
   std::size_t i = 0;
-  for (; i < bytes.size() && !(lanes[0] == lanes[1] && lanes[1] == lanes[2]); ++i) {
+  for (; i < together && !(lanes[0] == lanes[1] && lanes[1] == lanes[2]); ++i) {
     const std::uint8_t c = classes[static_cast<unsigned char>(bytes[i])];
     for (FieldState& lane : lanes) lane = kNext[static_cast<std::size_t>(lane)][c];
   }
-  FieldState one = lanes[0];
-  for (; i < bytes.size(); ++i)
-    one = kNext[static_cast<std::size_t>(one)][classes[static_cast<unsigned char>(bytes[i])]];
-  if (lanes[0] == lanes[1] && lanes[1] == lanes[2]) lanes = {one, one, one};
+  if (lanes[0] == lanes[1] && lanes[1] == lanes[2]) {
+    const FieldState one = runFrom(lanes[0], bytes.data(), i, bytes.size(), delimiter);
+    lanes = {one, one, one};
+  } else {
+    for (FieldState& lane : lanes) lane = runFrom(lane, bytes.data(), i, bytes.size(), delimiter);
+  }
   map.end_[static_cast<std::size_t>(FieldState::recordStart)] = lanes[0];
   map.end_[static_cast<std::size_t>(FieldState::fieldStart)] = lanes[0];
   map.end_[static_cast<std::size_t>(FieldState::afterQuote)] = lanes[0];
@@ -112,8 +162,7 @@ bool RecordScanner::scan(std::string_view record) {
       ++i;
       continue;
     }
-    std::size_t j = i;
-    while (j < n && p[j] != delimiter_ && p[j] != '\n') ++j;
+    const std::size_t j = findDelimiterOrLineFeed(p, i, n, delimiter_);
     if (j > i) s = FieldState::inField;
     if (j == n) {
       i = n;

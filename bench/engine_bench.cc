@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "batch_mode.h"
-#include "number_types.h"
-#include "report.h"
+#include "modes/batch_mode.h"
+#include "printers/text.h"
+#include "record/number_types.h"
 #include "verinum/generator.h"
 
 namespace verinum {

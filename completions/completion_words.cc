@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "number_types.h"
+#include "record/number_types.h"
 
 int main() {
   std::string words;

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "batch_engine.h"
+#include "batch/batch_engine.h"
 #include "memory_file.h"
-#include "number_types.h"
-#include "output.h"
-#include "report.h"
+#include "printers/text.h"
+#include "record/number_types.h"
+#include "sinks/output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -61,13 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     verinum::Output console(consoleFd);
     verinum::Output file(fileFd);
-    const verinum::TextReports writer(verinum::ReportMode::batch);
-    const verinum::ReportSink sink(writer, console, file);
-    verinum::BlockWriter out(sink);
+    const verinum::AnyWriter writer{verinum::TextReports(verinum::ReportMode::batch)};
+    verinum::ReportSink sink(writer.fileLagsConsole(), console, file);
     verinum::Tally tally;
     const verinum::BatchEnd end =
-        verinum::checkInput(in, {{}, writer, out, tally, 1, {.block = block, .longestHeldLine = held}});
-    out.finish();
+        verinum::checkInput(in, {{}, writer, sink, tally, 1, {.block = block, .longestHeldLine = held}});
+    sink.finish();
     if (!console.flush() || !file.flush() || end != verinum::BatchEnd::done) std::abort();
   }
   if (contents(consoleFd) != wantConsole || contents(fileFd) != wantFile) std::abort();

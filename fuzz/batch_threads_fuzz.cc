@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "batch_engine.h"
-#include "formats.h"
+#include "batch/batch_engine.h"
 #include "memory_file.h"
-#include "output.h"
-#include "report.h"
+#include "printers/any_writer.h"
+#include "printers/text.h"
+#include "sinks/output.h"
 
 namespace {
 
@@ -33,11 +33,10 @@ Run runEngine(std::string_view input, verinum::Format format, verinum::CheckOpti
   {
     verinum::Output console(consoleFd);
     verinum::Output file(fileFd);
-    const std::unique_ptr<verinum::ReportWriter> writer = verinum::makeWriter({format, verinum::ReportMode::batch});
-    const verinum::ReportSink sink(*writer, console, file);
-    verinum::BlockWriter out(sink);
-    const verinum::BatchEnd end = verinum::checkInput(in, {options, *writer, out, run.tally, jobs, limits});
-    out.finish();
+    const verinum::AnyWriter writer = verinum::makeWriter({format, verinum::ReportMode::batch});
+    verinum::ReportSink sink(writer.fileLagsConsole(), console, file);
+    const verinum::BatchEnd end = verinum::checkInput(in, {options, writer, sink, run.tally, jobs, limits});
+    sink.finish();
     if (!console.flush() || !file.flush() || end != verinum::BatchEnd::done) std::abort();
   }
   run.console = contents(consoleFd);

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "keystroke.h"
-#include "number_types.h"
-#include "output.h"
+#include "cli/cli.h"
+#include "platform/keystroke.h"
+#include "record/number_types.h"
+#include "sinks/output.h"
 
 namespace {
 

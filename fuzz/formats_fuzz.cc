@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_buffer.h"
-#include "formats.h"
-#include "number_types.h"
-#include "record.h"
-#include "report.h"
+#include "printers/formats.h"
+#include "printers/text.h"
+#include "record/fields.h"
+#include "record/number_types.h"
+#include "record/record.h"
+#include "sinks/byte_buffer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "number_types.h"
+#include "record/number_types.h"
 #include "verinum/verinum.h"
 
 namespace {

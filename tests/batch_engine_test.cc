@@ -1,7 +1,7 @@
 // The batch engine in process: long lines checked in pieces, and whole runs
 // with chunks, blocks and held lines made small, on one thread and on
 // several, from a file and from a pipe, against the plain reference.
-#include "batch_engine.h"
+#include "batch/batch_engine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "batch/long_line.h"
 #include "batch_reference.h"
-#include "formats.h"
-#include "long_line.h"
+#include "printers/any_writer.h"
 
 namespace verinum {
 namespace {
@@ -86,7 +86,7 @@ TEST(LongLine, ChecksAndReportsAsTheWholeLineDoes) {
   };
   for (const bool compact : {false, true}) {
     for (const Format format : kFormats) {
-      const std::unique_ptr<ReportWriter> writer = makeWriter({format, ReportMode::batch});
+      const AnyWriter writer = makeWriter({format, ReportMode::batch});
       for (const std::string& line : lines) {
         std::string_view whole = line;
         if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
@@ -94,12 +94,12 @@ TEST(LongLine, ChecksAndReportsAsTheWholeLineDoes) {
         Tally want;
         const Record record = checkLine(whole, 7, {compact}, scratch);
         want.add(record);
-        const std::string expected = reportOf(*writer, record);
+        const std::string expected = reportOf(writer.get(), record);
         for (const auto& [feedSize, readSize] : {std::pair{1, 1}, {2, 3}, {5, 2}, {1000, 1000}}) {
           SCOPED_TRACE(line.substr(0, 40) + " compact " + std::to_string(compact) + " format " +
                        std::to_string(static_cast<int>(format)) + " pieces " + std::to_string(feedSize));
           Tally got;
-          EXPECT_EQ(longReportOf(line, *writer, {compact}, feedSize, readSize, got), expected);
+          EXPECT_EQ(longReportOf(line, writer.get(), {compact}, feedSize, readSize, got), expected);
           for (const Outcome o : {Outcome::valid, Outcome::invalid, Outcome::invalidLength, Outcome::unknownType}) {
             EXPECT_EQ(got.total(o), want.total(o));
           }
@@ -139,11 +139,10 @@ EngineRun runEngine(const std::string& input, Format format, CheckOptions option
   {
     Output consoleOut(console.fd());
     Output fileOut(file.fd());
-    const std::unique_ptr<ReportWriter> writer = makeWriter({format, ReportMode::batch});
-    const ReportSink sink(*writer, consoleOut, fileOut);
-    BlockWriter out(sink);
-    run.end = checkInput(fds[0], {options, *writer, out, run.tally, jobs, limits});
-    out.finish();
+    const AnyWriter writer = makeWriter({format, ReportMode::batch});
+    ReportSink sink(writer.fileLagsConsole(), consoleOut, fileOut);
+    run.end = checkInput(fds[0], {options, writer, sink, run.tally, jobs, limits});
+    sink.finish();
     EXPECT_TRUE(consoleOut.flush());
     EXPECT_TRUE(fileOut.flush());
   }
@@ -226,13 +225,12 @@ TEST(BlockWriter, AConsoleCutShortLeavesTheFileOnTheLastWholeReport) {
     {
       Output console(fds[1]);
       Output fileOut(file.fd());
-      const std::unique_ptr<ReportWriter> writer = makeWriter({format, ReportMode::batch});
-      const ReportSink sink(*writer, console, fileOut);
-      BlockWriter out(sink);
+      const AnyWriter writer = makeWriter({format, ReportMode::batch});
+      ReportSink sink(writer.fileLagsConsole(), console, fileOut);
       Tally tally;
       const MemoryFile in(input);
-      EXPECT_EQ(checkInput(in.fd(), {{}, *writer, out, tally, 1, {}}), BatchEnd::stopped);
-      out.finish();
+      EXPECT_EQ(checkInput(in.fd(), {{}, writer, sink, tally, 1, {}}), BatchEnd::stopped);
+      sink.finish();
       EXPECT_FALSE(console.ok());
       EXPECT_TRUE(fileOut.flush());
     }

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "formats.h"
-#include "record.h"
-#include "report.h"
-#include "settings.h"
-#include "tally.h"
+#include "cli/settings.h"
+#include "printers/any_writer.h"
+#include "printers/text.h"
+#include "record/record.h"
+#include "record/tally.h"
 
 namespace verinum::test {
 
@@ -31,11 +31,12 @@ struct Reports {
 };
 
 inline Reports referenceReports(std::string_view input, Format format, CheckOptions options = {}) {
-  const std::unique_ptr<ReportWriter> writer = makeWriter({format, ReportMode::batch});
+  const AnyWriter any = makeWriter({format, ReportMode::batch});
+  const ReportWriter& writer = any.get();
   ByteBuffer out;
   Reports r;
   r.fileBoundaries.push_back(0);
-  writer->begin(out);
+  writer.begin(out);
   if (!out.empty()) r.fileBoundaries.push_back(out.size());
   std::string scratch;
   std::uint64_t number = 0;
@@ -46,13 +47,13 @@ inline Reports referenceReports(std::string_view input, Format format, CheckOpti
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const Record record = checkLine(line, ++number, options, scratch);
     r.tally.add(record);
-    writer->append(out, record);
+    writer.append(out, record);
     r.fileBoundaries.push_back(out.size());
     start = end + 1;
   }
   r.console = std::string(out.view());
   // In text the file gets the console's bytes one byte later, and a newline.
-  r.file = !writer->fileLagsConsole() || r.console.empty() ? r.console : r.console.substr(1) + "\n";
+  r.file = !writer.fileLagsConsole() || r.console.empty() ? r.console : r.console.substr(1) + "\n";
   return r;
 }
 

@@ -1,11 +1,11 @@
-#include "report.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "batch_mode.h"
-#include "single_mode.h"
+#include "modes/batch_mode.h"
+#include "modes/single_mode.h"
+#include "printers/text.h"
+#include "record/record.h"
 
 namespace verinum {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "e2e.h"
-#include "keystroke.h"
-#include "output.h"
+#include "platform/keystroke.h"
+#include "sinks/output.h"
 #include "verinum/generator.h"
 
 namespace verinum {

@@ -4,10 +4,12 @@
 #include <memory>
 #include <new>
 
-#include "batch_engine.h"
-#include "failure.h"
-#include "formats.h"
-#include "system.h"
+#include "modes/failure.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "platform/signals.h"
+#include "printers/formats.h"
+#include "record/fields.h"
 #include "table/field_scanner.h"
 #include "table/table_parallel.h"
 #include "table/table_rows.h"
@@ -68,7 +70,7 @@ bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Outpu
     }
     const std::ptrdiff_t n = sys::readSome(fd_, piece.data(), piece.size());
     if (n < 0) {
-      static_cast<void>(report(Failure::cannotRead, messages));
+      static_cast<void>(showFailure(Failure::cannotRead, messages));
       return false;
     }
     if (n == 0) atEnd = true;
@@ -115,7 +117,7 @@ bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Outpu
 // --- records to reports
 
 TableRows::TableRows(const TableJob& job)
-    : job_(job), text_(dynamic_cast<const TextReports*>(&job.writer)), delimiter_(job.input.delimiter()) {
+    : job_(job), delimiter_(job.input.delimiter()) {
   for (const table::Column& column : job.input.columns()) {
     types_.push_back(column.type ? &kNumberTypes[static_cast<std::size_t>(*column.type)] : nullptr);
   }
@@ -136,7 +138,7 @@ void TableRows::appendJson(ReportBlock& block, const Record& record, std::size_t
   json_.clear();
   const std::string_view name = job_.input.columns()[column].name;
   if (!empty) {
-    job_.writer.append(json_, record);
+    job_.writer.get().append(json_, record);
     const std::string_view made = json_.view();
     const std::size_t comma = made.find(',');  // after the line number
     cell_.assign(made.substr(0, comma));
@@ -213,12 +215,7 @@ void TableRows::add(std::string_view record, const table::RecordScanner& scanner
     }
     switch (job_.format) {
       case Format::text:
-        if (empty) break;
-        if (text_ != nullptr) {
-          block.add(*text_, checked);
-        } else {
-          block.add(job_.writer, checked);
-        }
+        if (!empty) job_.writer.visit([&](const auto& writer) { block.add(writer, checked); });
         break;
       case Format::json: appendJson(block, checked, c, empty); break;
       case Format::csv: appendCells(checked, c, empty); break;
@@ -236,7 +233,7 @@ namespace {
 
 class TableStream {
  public:
-  TableStream(const TableJob& job, BlockWriter& out, TableRows& rows, std::uint64_t firstLine, int fd)
+  TableStream(const TableJob& job, ReportSink& out, TableRows& rows, std::uint64_t firstLine, int fd)
       : job_(job), out_(out), rows_(rows), scanner_(job.input.delimiter()), line_(firstLine), fd_(fd) {
     block_.expect(kBlock + 4096, kBlock / 16);
   }
@@ -247,7 +244,7 @@ class TableStream {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
   bool flush() {
-    const bool ok = out_.write(block_);
+    const bool ok = out_.writeBlock(block_);
     block_.clear();
     return ok;
   }
@@ -255,7 +252,7 @@ class TableStream {
   void room();
 
   const TableJob& job_;
-  BlockWriter& out_;
+  ReportSink& out_;
   TableRows& rows_;
   table::RecordScanner scanner_;
   ReportBlock block_;
@@ -321,18 +318,18 @@ TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine)
 
 ExitStatus runTable(const TableJob& job) {
   const TableInput& input = job.input;
-  if (input.fd() < 0) return report(Failure::cannotOpen, job.messages);
+  if (input.fd() < 0) return showFailure(Failure::cannotOpen, job.messages);
   job.counts.columns.assign(input.columns().size(), Tally());
   job.counts.empty.assign(input.columns().size(), 0);
   sys::catchStopSignals();
-  BlockWriter out(job.sink);
+  ReportSink& out = job.sink;
   TableRows rows(job);
   TableEnd end = TableEnd::done;
   std::uint64_t unclosedLine = 0;
   try {
     ReportBlock header;
     rows.header(header);
-    if (!out.write(header)) {
+    if (!out.writeBlock(header)) {
       end = TableEnd::stopped;
     } else {
       std::uint64_t line = input.firstLine();
@@ -351,7 +348,7 @@ ExitStatus runTable(const TableJob& job) {
   out.finish();
   sys::releaseStopSignals();
   if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
-  if (end == TableEnd::readFailed) return report(Failure::cannotRead, job.messages);
+  if (end == TableEnd::readFailed) return showFailure(Failure::cannotRead, job.messages);
   if (end == TableEnd::unclosedQuote) {
     writeUnclosedQuote(job.messages, unclosedLine);
     return kExitFailure;

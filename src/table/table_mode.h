@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
-#include "output.h"
-#include "record.h"
-#include "report.h"
-#include "settings.h"
+#include "modes/exit_status.h"
+#include "printers/any_writer.h"
+#include "record/record.h"
+#include "record/tally.h"
+#include "sinks/output.h"
+#include "sinks/report_sink.h"
 #include "table/columns.h"
 #include "table/table_options.h"
-#include "tally.h"
 
 namespace verinum {
 
@@ -69,10 +69,10 @@ class TableInput {
 struct TableJob {
   const TableInput& input;
   const CheckOptions& options;
-  const ReportWriter& writer;  ///< The batch writer of the run's format.
+  const AnyWriter& writer;  ///< The batch writer of the run's format.
   Format format;
   const NumberType* to;
-  const ReportSink& sink;
+  ReportSink& sink;
   TableTally& counts;
   Tally& tally;  ///< Every checked cell but the empty ones, for -strict.
   Output& messages;

@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "system.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "platform/process.h"
+#include "platform/signals.h"
 
 namespace verinum {
 
@@ -73,7 +76,7 @@ class TableParallel {
 
   /// Writes the chunks' reports in order; `end` and `line` are set to the
   /// offset and line just after the last record reported.
-  TableEnd write(BlockWriter& out, std::uint64_t& end, std::uint64_t& line, std::uint64_t& unclosedLine);
+  TableEnd write(ReportSink& out, std::uint64_t& end, std::uint64_t& line, std::uint64_t& unclosedLine);
 
  private:
   Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
@@ -226,7 +229,7 @@ void TableParallel::fill(Slot& slot) {
   slot.end = start + p;
 }
 
-TableEnd TableParallel::write(BlockWriter& out, std::uint64_t& end, std::uint64_t& line, std::uint64_t& unclosedLine) {
+TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t& line, std::uint64_t& unclosedLine) {
   for (std::uint64_t chunk = 0; chunk < chunks_; ++chunk) {
     Slot& slot = slotOf(chunk);
     {
@@ -238,7 +241,7 @@ TableEnd TableParallel::write(BlockWriter& out, std::uint64_t& end, std::uint64_
     }
     if (slot.error == ENOMEM) throw std::bad_alloc();
     if (slot.error != 0) return sys::stopSignal() != 0 ? TableEnd::stopped : TableEnd::readFailed;
-    if (!out.write(slot.block)) return TableEnd::stopped;
+    if (!out.writeBlock(slot.block)) return TableEnd::stopped;
     job_.counts.merge(slot.counts);
     job_.tally.merge(slot.tally);
     if (slot.unclosed) {
@@ -266,7 +269,7 @@ TableEnd TableParallel::write(BlockWriter& out, std::uint64_t& end, std::uint64_
 
 }  // namespace
 
-TableEnd checkTableInParallel(const TableJob& job, BlockWriter& out, std::uint64_t& line, std::string_view& pending,
+TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
                               std::uint64_t& unclosedLine, TableLimits limits) {
   const unsigned jobs = job.jobs == 0 ? sys::availableProcessors() : job.jobs;
   const std::optional<std::uint64_t> from = job.input.dataOffset();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "batch_engine.h"
+#include "sinks/report_sink.h"
 #include "table/table_rows.h"
 
 namespace verinum {
@@ -21,7 +21,7 @@ struct TableLimits {
 /// regular file large enough and more than one job is asked for; otherwise
 /// does nothing. On `done` the input is left where the stream reader goes
 /// on: `line` is the line of the next record and `pending` empty.
-TableEnd checkTableInParallel(const TableJob& job, BlockWriter& out, std::uint64_t& line, std::string_view& pending,
+TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
                               std::uint64_t& unclosedLine, TableLimits limits = {});
 
 }  // namespace verinum

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_engine.h"
+#include "sinks/report_block.h"
 #include "table/field_scanner.h"
 #include "table/table_mode.h"
 
@@ -42,7 +42,6 @@ class TableRows {
   void appendCells(const Record& record, std::size_t column, bool empty);
 
   const TableJob& job_;
-  const TextReports* text_;
   char delimiter_;
   std::vector<const NumberType*> types_;  // null for detect
   std::string value_;

@@ -28,8 +28,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def table_keywords():
-    """The batch keywords of the type table, src/number_types.h, in order."""
-    with open(os.path.join(HERE, "..", "..", "src", "number_types.h"), encoding="utf-8") as f:
+    """The batch keywords of the type table, src/record/number_types.h, in order."""
+    with open(os.path.join(HERE, "..", "..", "src", "record", "number_types.h"), encoding="utf-8") as f:
         return re.findall(r'^\s*\{"-[a-z0-9]+", "([a-z0-9]+)",', f.read(), re.M)
 
 

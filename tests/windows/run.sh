@@ -45,7 +45,7 @@ echo "wine prefix ready in $((SECONDS - start)) s"
 #     fail on it), so the refusal is not reached under Wine;
 #   MissingInputNamedAsOutputLeavesNoFileBehind: its last case is a symbolic
 #     link to a missing file, which the Windows build does not follow (see
-#     followLinks in src/system_win.cc).
+#     followLinks in src/platform/files_win.cc).
 excluded=(
   Cli.LongArgumentGetsItsWholeReport
   Batch.ReaderThatGoesAwayEndsTheRunQuietly

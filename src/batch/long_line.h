@@ -1,0 +1,129 @@
+// Batch lines too long to hold in memory: checked while their bytes go by,
+// reported by reading their bytes again from where they are kept.
+#ifndef VERINUM_LONG_LINE_H_
+#define VERINUM_LONG_LINE_H_
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "printers/report_writer.h"
+#include "record/record.h"
+
+namespace verinum {
+
+/// Where the bytes of a long line can be read again: the input file itself,
+/// or a temporary copy of a line that came through a pipe.
+struct LineBytes {
+  int fd = -1;
+  std::uint64_t offset = 0;  ///< Where the line starts in `fd`.
+};
+
+/// How writing a long line's report ended.
+enum class LongReport : std::uint8_t { written, stopped, readFailed };
+
+/// A batch line that is read in pieces: what checkLine() would find in it,
+/// gathered in one pass, in memory that does not grow with the line. The
+/// checks need only the number's length, whether it is all digits, its last
+/// character and its Luhn sum; the keyword needs only to be compared with the
+/// keywords, which are short, after -compact's trimming where it applies.
+class LongLine {
+ public:
+  explicit LongLine(const CheckOptions& options) : compact_(options.compact) {}
+
+  /// The next bytes of the line, which hold no line feed.
+  void feed(std::string_view bytes);
+  /// The line ends here; a carriage return just before its end is dropped.
+  void finish() { pendingReturn_ = false; }
+
+  /// The line's length, without a dropped carriage return.
+  [[nodiscard]] std::uint64_t length() const { return length_; }
+
+  /// The record checkLine() gives for the line, but for the number and the
+  /// keyword, which are stand-ins that writeReport() replaces. `scratch`
+  /// holds what the record points to.
+  [[nodiscard]] Record record(std::uint64_t lineNumber, std::string& scratch) const;
+
+  /// Writes the report `writer` makes of the line, its bytes read from
+  /// `bytes` in reads of `readSize`, to `emit` in pieces; stops when `emit`
+  /// returns false.
+  LongReport writeReport(const ReportWriter& writer, std::uint64_t lineNumber, LineBytes bytes,
+                         const std::function<bool(std::string_view)>& emit,
+                         std::size_t readSize = std::size_t{1} << 16) const;
+
+ private:
+  static constexpr std::size_t kHead = 32;  // longer than any keyword and any fixed length
+
+  void take(std::string_view bytes);
+  void takeNumber(std::string_view bytes);
+  void takeKeyword(std::string_view bytes);
+  void takeChecked(char c);
+  void takeBody(char c);
+  [[nodiscard]] const NumberType* type() const;
+  /// Whether the keyword is `detect` (after trimming, with -compact).
+  [[nodiscard]] bool detecting() const;
+
+  std::uint64_t length_ = 0;
+  // The number, and the number as checked.
+  std::uint64_t numberLength_ = 0;
+  std::uint64_t checkedLength_ = 0;
+  std::uint64_t bodyLength_ = 0;
+  std::array<std::uint64_t, 2> luhn_{};  // the Luhn sums when digits at even, or odd, places are doubled
+  // The keyword, as given and as trimmed.
+  std::uint64_t keywordLength_ = 0;
+  std::uint64_t trimmedLength_ = 0;
+  std::uint64_t trimmedEnd_ = 0;  // up to the last non-blank
+  std::array<char, kHead> head_{};
+  std::array<char, kHead> keyword_{};
+  std::array<char, kHead> trimmed_{};
+  bool compact_;
+  bool pendingReturn_ = false;
+  bool hasComma_ = false;
+  bool numberQuoted_ = false;  // CSV quotes it
+  bool bodyDigits_ = true;
+  bool keywordQuoted_ = false;
+  bool trimStarted_ = false;
+  char last_ = 0;
+};
+
+/// How feedLongLine() ended.
+enum class LongLineEnd : std::uint8_t {
+  lineFeed,    ///< At the line feed that ends the line.
+  endOfInput,  ///< The input ended first.
+  readFailed,  ///< A read failed or was stopped: the reader knows which.
+  keepFailed,  ///< `keep` refused a piece.
+};
+
+struct LongLineFed {
+  LongLineEnd end;
+  std::size_t used = 0;  ///< At a line feed: the bytes of the last piece up to it and with it.
+};
+
+/// The one loop of a line too long to hold, for both readers: feeds `line`
+/// with `part` and then with the pieces `read()` gives, up to the line feed
+/// that ends it. `read()` returns the next piece, empty at the end of the
+/// input, nullopt when it cannot read; `keep(piece)` gets each piece fed
+/// (to copy it where it can be read again) and returns false to give up.
+template <class Read, class Keep>
+LongLineFed feedLongLine(LongLine& line, std::string_view part, Read read, Keep keep) {
+  for (;;) {
+    const auto* newline = static_cast<const char*>(std::memchr(part.data(), '\n', part.size()));
+    const std::string_view piece =
+        newline == nullptr ? part : part.substr(0, static_cast<std::size_t>(newline - part.data()));
+    line.feed(piece);
+    if (!keep(piece)) return {LongLineEnd::keepFailed};
+    if (newline != nullptr) return {LongLineEnd::lineFeed, piece.size() + 1};
+    const std::optional<std::string_view> next = read();
+    if (!next) return {LongLineEnd::readFailed};
+    if (next->empty()) return {LongLineEnd::endOfInput};
+    part = *next;
+  }
+}
+
+}  // namespace verinum
+
+#endif  // VERINUM_LONG_LINE_H_

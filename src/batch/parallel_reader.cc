@@ -1,0 +1,357 @@
+// How the threads meet. The file's range is cut into chunks; chunk k lives
+// in slot k % slots, a ring of twice as many slots as workers and two more,
+// so that workers run ahead of a writer that waits on the console. All the
+// slots' flags and the counters below are under one mutex, and every change
+// is told through one condition variable.
+//
+//   claim    A worker takes the next chunk (claimed_) once fewer than
+//            `slots` chunks are claimed and not yet written (written_).
+//   count    It reads the chunk and counts the lines that start in it
+//            (`counted`), then waits in firstLineOf() until every earlier
+//            chunk is counted: the first to see the counts in order numbers
+//            the chunks they complete (`numbered`, numberedUpTo_, linesBefore_).
+//   report   Knowing its first line's number, it reports its lines into the
+//            slot's block and tally; a line too long to hold is checked as it
+//            is read and left for the writer to report from the file. Then
+//            the slot is `ready`.
+//   write    The calling thread takes the chunks in order: it waits for the
+//            chunk's slot to be ready, writes its block (and long line),
+//            merges its tally, clears the slot and counts it written, which
+//            frees the slot for a worker. The workers hold the stop signals,
+//            so the writer wakes every 20 ms to look for a stop.
+//   errors   A read that fails sets the slot's `error`: ENOMEM becomes
+//            std::bad_alloc on the calling thread, a stop ends the run as
+//            stopped, anything else as a failed read.
+//   quit     The destructor sets quit_, which every wait also waits for,
+//            and joins the workers.
+#include "batch/parallel_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch/line_count.h"
+#include "batch/line_reporter.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "platform/signals.h"
+
+namespace verinum {
+
+namespace {
+
+// A chunk of the file: the lines that start in it, reported.
+struct Slot {
+  std::uint64_t chunk = 0;
+  bool ready = false;
+  bool counted = false;
+  bool numbered = false;
+  std::uint64_t lines = 0;      // lines that start in the chunk
+  std::uint64_t firstLine = 0;  // the number of the line before its first
+  std::uint64_t end = 0;        // offset just past its last line
+  int error = 0;
+  ReportBlock block;
+  Tally tally;  // of the lines in block
+  std::optional<LongLine> longLine;
+  Tally longTally;  // of longLine
+  std::uint64_t longLineStart = 0;
+};
+
+template <class Writer>
+class Parallel {
+ public:
+  Parallel(int fd, std::uint64_t from, std::uint64_t to, unsigned workers, const BatchContext& context,
+           const Writer& writer)
+      : fd_(fd),
+        from_(from),
+        to_(to),
+        chunk_(std::max<std::size_t>(context.limits.chunk, 1)),
+        held_(std::max<std::size_t>(context.limits.longestHeldLine, 1)),
+        chunks_((to - from + chunk_ - 1) / chunk_),
+        c_(context),
+        writer_(writer),
+        slots_(workers * 2 + 2) {
+    // With threads refused (no memory for their stacks), the ones there are do.
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ~Parallel() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Parallel(const Parallel&) = delete;
+  Parallel& operator=(const Parallel&) = delete;
+
+  [[nodiscard]] bool working() const { return !threads_.empty(); }
+
+  /// Writes the chunks' reports in order to `out`.
+  ParallelEnd write(OrderedWriter& out);
+
+ private:
+  Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
+  void work();
+  void fill(std::uint64_t chunk, char* buffer);
+  void fillLongLine(Slot& slot, LineReporter<Writer>& reporter, char* buffer, std::uint64_t start,
+                    std::string_view held);
+  // The number of the line before the first of `chunk`, once all earlier
+  // chunks are counted.
+  std::uint64_t firstLineOf(std::uint64_t chunk, std::uint64_t lines);
+  bool stopping() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
+  }
+
+  int fd_;
+  std::uint64_t from_;
+  std::uint64_t to_;
+  std::size_t chunk_;
+  std::size_t held_;
+  std::size_t buffer_ = chunk_ + held_ + 2;
+  std::uint64_t chunks_;
+  const BatchContext& c_;
+  const Writer& writer_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t claimed_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t numberedUpTo_ = 0;  // chunks whose first line number is known
+  std::uint64_t linesBefore_ = 0;   // lines in those chunks
+  bool quit_ = false;
+};
+
+template <class Writer>
+void Parallel<Writer>::work() {
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer.reset(new char[buffer_]);
+  } catch (const std::bad_alloc&) {
+    buffer.reset();
+  }
+  for (;;) {
+    std::uint64_t chunk = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return quit_ || claimed_ == chunks_ || claimed_ < written_ + slots_.size(); });
+      if (quit_ || claimed_ == chunks_) return;
+      chunk = claimed_++;
+      slotOf(chunk).chunk = chunk;
+    }
+    Slot& slot = slotOf(chunk);
+    if (buffer == nullptr) {
+      slot.error = ENOMEM;
+      static_cast<void>(firstLineOf(chunk, 0));
+    } else {
+      try {
+        fill(chunk, buffer.get());
+      } catch (const std::bad_alloc&) {
+        slot.error = ENOMEM;
+        if (!slot.counted) static_cast<void>(firstLineOf(chunk, 0));
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot.ready = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+template <class Writer>
+std::uint64_t Parallel<Writer>::firstLineOf(std::uint64_t chunk, std::uint64_t lines) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = slotOf(chunk);
+  slot.lines = lines;
+  slot.counted = true;
+  while (numberedUpTo_ < claimed_) {
+    Slot& next = slotOf(numberedUpTo_);
+    if (next.chunk != numberedUpTo_ || !next.counted || next.numbered) break;
+    next.firstLine = linesBefore_;
+    next.numbered = true;
+    linesBefore_ += next.lines;
+    ++numberedUpTo_;
+  }
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return quit_ || slot.numbered; });
+  return slot.firstLine;
+}
+
+// Reads the chunk and reports the lines that start in it: a line starts at
+// the first byte, or after a line feed, and belongs to the chunk it starts in.
+template <class Writer>
+VERINUM_ONE_PIECE void Parallel<Writer>::fill(std::uint64_t chunk, char* buffer) {
+  Slot& slot = slotOf(chunk);
+  const std::uint64_t start = from_ + chunk * chunk_;
+  const std::uint64_t stop = std::min(to_, start + chunk_);
+  const std::uint64_t at = start == from_ ? start : start - 1;  // with the byte before, to see a line start
+  std::size_t loaded = 0;
+  bool atEnd = false;
+  const auto load = [&](std::size_t want) {
+    while (want > 0 && !atEnd) {
+      const std::ptrdiff_t n = sys::readAt(fd_, buffer + loaded, want, at + loaded);
+      if (n < 0) {
+        slot.error = sys::lastError();
+        atEnd = true;
+      } else if (n == 0) {
+        atEnd = true;
+      } else {
+        loaded += static_cast<std::size_t>(n);
+        want -= static_cast<std::size_t>(n);
+      }
+    }
+  };
+  load(static_cast<std::size_t>(stop - at));
+  // Line starts below `limit`: the first byte of the file's range, and the
+  // bytes after line feeds at positions below limit - 1.
+  const auto limit = static_cast<std::size_t>(stop - at);
+  const std::size_t searched = std::min(loaded, limit - 1);
+  std::uint64_t lines = start == from_ && loaded > 0 ? 1 : 0;
+  lines += countLineFeeds(buffer, searched);
+  if (slot.error != 0) lines = 0;
+  LineReporter<Writer> reporter(writer_, c_.options, firstLineOf(chunk, lines));
+  if (slot.error != 0 || lines == 0 || stopping()) return;
+  // Reports are about twice as long as their lines: one allocation, and
+  // the same memory again for later chunks in this slot.
+  slot.block.expect(2 * chunk_, static_cast<std::size_t>(lines));
+
+  std::size_t p = 0;
+  if (start != from_) {
+    p = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buffer, '\n', searched)) - buffer) + 1;
+  }
+  std::size_t more = 4096;
+  while (p < limit && p < loaded) {
+    const auto* newline = static_cast<const char*>(std::memchr(buffer + p, '\n', loaded - p));
+    if (newline != nullptr) {
+      const auto q = static_cast<std::size_t>(newline - buffer);
+      reporter.add(std::string_view(buffer + p, q - p), slot.block, slot.tally);
+      p = q + 1;
+      continue;
+    }
+    if (atEnd) {
+      if (slot.error != 0) return;
+      reporter.add(std::string_view(buffer + p, loaded - p), slot.block, slot.tally);
+      p = loaded;
+      break;
+    }
+    if (loaded - p < held_) {
+      load(std::min(more, buffer_ - loaded));
+      more *= 2;
+      continue;
+    }
+    fillLongLine(slot, reporter, buffer, at + p, std::string_view(buffer + p, loaded - p));
+    return;
+  }
+  slot.end = at + p;
+}
+
+// A line too long to hold, whose first `held` bytes, from `start` in the
+// file, are in the buffer: checked as it is read, reported from the file
+// later.
+template <class Writer>
+void Parallel<Writer>::fillLongLine(Slot& slot, LineReporter<Writer>& reporter, char* buffer, std::uint64_t start,
+                                    std::string_view held) {
+  LongLine& line = slot.longLine.emplace(c_.options);
+  slot.longLineStart = start;
+  std::uint64_t pieceAt = start;  // where the piece being fed starts in the file
+  std::uint64_t offset = start + held.size();
+  const auto read = [&]() -> std::optional<std::string_view> {
+    if (stopping() || sys::stopSignal() != 0) {
+      slot.error = EINTR;
+      return std::nullopt;
+    }
+    const std::ptrdiff_t n = sys::readAt(fd_, buffer, buffer_, offset);
+    if (n < 0) {
+      slot.error = sys::lastError();
+      return std::nullopt;
+    }
+    pieceAt = offset;
+    offset += static_cast<std::uint64_t>(n);
+    return std::string_view(buffer, static_cast<std::size_t>(n));
+  };
+  const LongLineFed fed = feedLongLine(line, held, read, [](std::string_view) { return true; });
+  if (fed.end == LongLineEnd::readFailed) return;
+  if (fed.end == LongLineEnd::lineFeed) offset = pieceAt + fed.used;
+  line.finish();
+  std::string scratch;
+  reporter.skipLine();
+  slot.longTally.add(line.record(reporter.lineNumber(), scratch));
+  slot.end = offset;
+}
+
+template <class Writer>
+ParallelEnd Parallel<Writer>::write(OrderedWriter& out) {
+  ParallelEnd result{BatchEnd::done, from_, 0};
+  for (std::uint64_t chunk = 0; chunk < chunks_; ++chunk) {
+    Slot& slot = slotOf(chunk);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!(slot.ready && slot.chunk == chunk)) {
+        if (sys::stopSignal() != 0) return {BatchEnd::stopped};
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+      }
+    }
+    if (slot.error == ENOMEM) throw std::bad_alloc();
+    if (slot.error != 0) return {sys::stopSignal() != 0 ? BatchEnd::stopped : BatchEnd::readFailed};
+    if (!out.write(slot.block)) return {BatchEnd::stopped};
+    // The summary counts the lines reported, whatever ends the run.
+    c_.tally.merge(slot.tally);
+    if (slot.longLine) {
+      bool readFailed = false;
+      const std::uint64_t number = slot.firstLine + slot.lines;
+      if (!out.writeLong(*slot.longLine, number, {fd_, slot.longLineStart}, readFailed)) {
+        return {readFailed ? BatchEnd::readFailed : BatchEnd::stopped};
+      }
+      c_.tally.merge(slot.longTally);
+    }
+    if (slot.lines != 0) result.lineNumber = slot.firstLine + slot.lines;
+    result.offset = std::max(result.offset, slot.end);
+    slot.block.clear();
+    slot.tally = Tally();
+    slot.longTally = Tally();
+    slot.longLine.reset();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot.ready = slot.counted = slot.numbered = false;
+      slot.lines = slot.end = 0;
+      slot.error = 0;
+      ++written_;
+    }
+    changed_.notify_all();
+  }
+  return result;
+}
+
+}  // namespace
+
+ParallelEnd readParallel(int fd, std::uint64_t from, std::uint64_t to, unsigned workers, const BatchContext& context,
+                         OrderedWriter& out) {
+  return context.writer.visit([&](const auto& writer) {
+    ParallelEnd result{BatchEnd::done, from, 0};
+    sys::holdStopSignals(true);  // the workers leave them to this thread
+    {
+      Parallel parallel(fd, from, to, workers, context, writer);
+      sys::holdStopSignals(false);
+      if (parallel.working()) result = parallel.write(out);
+    }
+    return result;
+  });
+}
+
+}  // namespace verinum

@@ -1,0 +1,163 @@
+#include "batch/stream_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "batch/line_reporter.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "platform/signals.h"
+
+namespace verinum {
+
+namespace {
+
+template <class Writer>
+class Stream {
+ public:
+  Stream(int fd, const BatchContext& context, const Writer& writer, OrderedWriter& out, std::uint64_t firstLine)
+      : fd_(fd),
+        c_(context),
+        out_(out),
+        lines_(writer, context.options, firstLine),
+        capacity_(std::max<std::size_t>(context.limits.longestHeldLine, 2)),
+        buffer_(new char[capacity_]) {
+    if (sys::regularFileSize(fd)) offset_ = sys::currentOffset(fd);
+    // A block is written once it reaches its size: room for that and a
+    // report more, so that it does not grow line by line.
+    block_.expect(context.limits.block + 4096, context.limits.block / 16);
+  }
+
+  BatchEnd run();
+
+ private:
+  bool flush() {
+    const bool ok = out_.write(block_);
+    block_.clear();
+    return ok;
+  }
+  VERINUM_APART BatchEnd longLine();
+  // Moves the unfinished line to the front of the buffer.
+  void compact() {
+    if (begin_ == 0) return;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    if (offset_) *offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+
+  int fd_;
+  const BatchContext& c_;
+  OrderedWriter& out_;
+  LineReporter<Writer> lines_;
+  ReportBlock block_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
+};
+
+template <class Writer>
+VERINUM_ONE_PIECE BatchEnd Stream<Writer>::run() {
+  bool atEnd = false;
+  for (;;) {
+    char* const base = buffer_.get();
+    while (begin_ < end_) {
+      const auto* newline = static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_));
+      if (newline == nullptr) break;
+      const auto at = static_cast<std::size_t>(newline - base);
+      lines_.add(std::string_view(base + begin_, at - begin_), block_, c_.tally);
+      begin_ = at + 1;
+      if (block_.size() >= c_.limits.block && !flush()) return BatchEnd::stopped;
+    }
+    if (atEnd) {
+      if (begin_ < end_) lines_.add(std::string_view(base + begin_, end_ - begin_), block_, c_.tally);
+      return flush() ? BatchEnd::done : BatchEnd::stopped;
+    }
+    if (sys::stopSignal() != 0) return BatchEnd::stopped;
+    if (begin_ == 0 && end_ == capacity_) {
+      if (!flush()) return BatchEnd::stopped;
+      const BatchEnd end = longLine();
+      if (end != BatchEnd::done) return end;
+      continue;
+    }
+    compact();
+    // Everything read so far is reported before the wait for more.
+    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return BatchEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, base + end_, capacity_ - end_);
+    if (n < 0) {
+      // What is left after a failed read is a fragment, not a line.
+      if (sys::stopSignal() != 0 || !flush()) return BatchEnd::stopped;
+      return BatchEnd::readFailed;
+    }
+    if (n == 0) atEnd = true;
+    end_ += static_cast<std::size_t>(n);
+  }
+}
+
+// The buffer holds the start of a line and no line end: the line is checked
+// as it is read, and its bytes are kept where they can be read again.
+template <class Writer>
+BatchEnd Stream<Writer>::longLine() {
+  LongLine line(c_.options);
+  LineBytes where{fd_, offset_.value_or(0)};
+  int temporary = -1;
+  if (!offset_) {
+    temporary = sys::openTemporaryFile();
+    if (temporary < 0) return BatchEnd::noTempSpace;
+    where = {temporary, 0};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) static_cast<void>(sys::closeFile(fd));
+    }
+  } closer{temporary};
+  char* const base = buffer_.get();
+  BatchEnd failure = BatchEnd::stopped;
+  const auto read = [&]() -> std::optional<std::string_view> {
+    if (offset_) *offset_ += end_;
+    begin_ = end_ = 0;
+    if (!sys::waitForInput(fd_)) return std::nullopt;
+    const std::ptrdiff_t n = sys::readSome(fd_, base, capacity_);
+    if (n < 0) {
+      if (sys::stopSignal() == 0) failure = BatchEnd::readFailed;
+      return std::nullopt;
+    }
+    end_ = static_cast<std::size_t>(n);
+    return std::string_view(base, end_);
+  };
+  const auto keep = [&](std::string_view piece) { return temporary < 0 || sys::writeAll(temporary, piece); };
+  const LongLineFed fed = feedLongLine(line, std::string_view(base, end_), read, keep);
+  switch (fed.end) {
+    case LongLineEnd::lineFeed: begin_ = fed.used; break;  // every piece starts at the buffer's start
+    case LongLineEnd::endOfInput: break;
+    case LongLineEnd::readFailed: return failure;
+    case LongLineEnd::keepFailed: return BatchEnd::noTempSpace;
+  }
+  line.finish();
+  std::string scratch;
+  lines_.skipLine();
+  Tally counted;  // once its report is written
+  counted.add(line.record(lines_.lineNumber(), scratch));
+  bool readFailed = false;
+  if (!out_.writeLong(line, lines_.lineNumber(), where, readFailed)) {
+    return readFailed ? BatchEnd::readFailed : BatchEnd::stopped;
+  }
+  c_.tally.merge(counted);
+  return BatchEnd::done;
+}
+
+}  // namespace
+
+BatchEnd readStream(int fd, const BatchContext& context, OrderedWriter& out, std::uint64_t lineNumber) {
+  return context.writer.visit([&](const auto& writer) {
+    Stream stream(fd, context, writer, out, lineNumber);
+    return stream.run();
+  });
+}
+
+}  // namespace verinum

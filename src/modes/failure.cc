@@ -1,0 +1,53 @@
+#include "modes/failure.h"
+
+#include "record/number_types.h"
+
+namespace verinum {
+
+ExitStatus showFailure(Failure failure, Output& messages, std::string_view option) {
+  switch (failure) {
+    case Failure::missingValue:
+      messages.write("\nMissing value for ");
+      messages.write(option);
+      messages.write(".\n");
+      return kExitUsage;
+    case Failure::badFormat: messages.write("\nInvalid value for -format: use text, csv or json.\n"); return kExitUsage;
+    case Failure::badJobs:
+      messages.write("\nInvalid value for -j: use a number of threads from 1 to 1024.\n");
+      return kExitUsage;
+    case Failure::badType: {
+      // The keywords come from the type table, so a new type is named too.
+      messages.write("\nInvalid value for -to: use ");
+      for (std::size_t i = 0; i < kNumberTypes.size(); ++i) {
+        if (i != 0) messages.write(i + 1 == kNumberTypes.size() ? " or " : ", ");
+        messages.write(kNumberTypes[i].keyword);
+      }
+      messages.write(".\n");
+      return kExitUsage;
+    }
+    case Failure::badPattern: messages.write("\nInvalid pattern: use digits and * only.\n"); return kExitUsage;
+    case Failure::unreachablePattern:
+      messages.write("\nNo number can be generated from this pattern.\n");
+      return kExitUsage;
+    case Failure::cannotOpen: messages.write("\nUnable to open file.\n"); return kExitFailure;
+    case Failure::cannotRead: messages.write("\nUnable to read file.\n"); return kExitFailure;
+    case Failure::cannotWrite: messages.write("\nUnable to write file.\n"); return kExitFailure;
+    case Failure::sameFile: messages.write("\nInput and output file are the same.\n"); return kExitFailure;
+    case Failure::badColumn: messages.write("\nInvalid value for -column: use NAME:TYPE.\n"); return kExitUsage;
+    case Failure::badColumnType: {
+      messages.write("\nInvalid value for -column: use NAME:TYPE with TYPE ");
+      for (const NumberType& type : kNumberTypes) {
+        messages.write(type.keyword);
+        messages.write(&type == &kNumberTypes.back() ? " or detect.\n" : ", ");
+      }
+      return kExitUsage;
+    }
+    case Failure::badDelimiter:
+      messages.write("\nInvalid value for -delimiter: use one character or tab.\n");
+      return kExitUsage;
+    case Failure::noTempSpace: messages.write("\nLine too long for temporary space.\n"); return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+}  // namespace verinum

@@ -1,0 +1,18 @@
+#include "printers/any_writer.h"
+
+namespace verinum {
+
+void ReportWriter::begin(ByteBuffer& /*out*/) const {}
+
+AnyWriter makeWriter(const ReportKind& kind) {
+  switch (kind.format) {
+    case Format::csv: return AnyWriter(CsvReports(kind.to));
+    case Format::json: return AnyWriter(JsonReports(kind.to));
+    case Format::text: break;
+  }
+  if (kind.detectMode) return AnyWriter(DetectedText());
+  if (kind.to != nullptr) return AnyWriter(ConvertedText(*kind.to));
+  return AnyWriter(TextReports(kind.mode));
+}
+
+}  // namespace verinum

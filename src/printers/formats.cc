@@ -1,0 +1,206 @@
+#include "printers/formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "base/bytes.h"
+#include "record/fields.h"
+#include "record/outcome.h"
+
+namespace verinum {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `s`, 0 when there
+// is none (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
+std::size_t utf8Length(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto continuation = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char b = byte(0);
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return continuation(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if (b == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+    if (b == 0xED && byte(1) > 0x9F) return 0;  // a surrogate
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if (b == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+    if (b == 0xF4 && byte(1) > 0x8F) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+// Reports are written straight into room reserved once per record, at most
+// six bytes for each byte of the number and keyword.
+char* putEscape(char* to, unsigned code) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  *to++ = '\\';
+  *to++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *to++ = kHex[(code >> shift) & 0xF];
+  return to;
+}
+
+char* put(char* to, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());  // an empty view may hold no pointer
+  return to + bytes.size();
+}
+
+char* putLine(char* to, std::uint64_t line) {
+  std::array<char, kDecimalRoom> digits;
+  return put(to, formatDecimal(line, false, digits));
+}
+
+char* putVerdict(char* to, const Record& record) {
+  const OutcomeWord& word = outcomeWordOf(record);
+  std::memcpy(to, word.text.data(), word.text.size());
+  return to + word.size;
+}
+
+constexpr std::array<bool, 256> kQuoted = [] {
+  std::array<bool, 256> quoted{};
+  for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
+  return quoted;
+}();
+
+bool needsQuotes(std::string_view field) {
+  bool any = false;
+  for (const char c : field) any |= kQuoted[static_cast<unsigned char>(c)];
+  return any;
+}
+
+char* putCsvField(char* to, std::string_view field) {
+  if (!needsQuotes(field)) return put(to, field);
+  *to++ = '"';
+  for (const char c : field) {
+    if (c == '"') *to++ = '"';
+    *to++ = c;
+  }
+  *to++ = '"';
+  return to;
+}
+
+constexpr std::array<bool, 256> kPlainJson = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// Copies the run of plain bytes that starts at `i` to `to`, eight at a time
+// while it can; returns where the run ends.
+std::size_t copyPlainRun(std::string_view bytes, std::size_t i, char*& to) {
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t x = load8(bytes.data() + i);
+    // High bit set, below 0x20 (x - 0x20 borrows into a clear high bit), quote, backslash.
+    const std::uint64_t special = ((x | ((x - kOnes * 0x20) & ~x)) & kHighs) | bytesEqual(x, '"') | bytesEqual(x, '\\');
+    if (special != 0) break;
+    std::memcpy(to, &x, 8);
+    to += 8;
+  }
+  while (i < bytes.size() && kPlainJson[static_cast<unsigned char>(bytes[i])]) *to++ = bytes[i++];
+  return i;
+}
+
+char* putJsonString(char* to, std::string_view bytes) {
+  *to++ = '"';
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    i = copyPlainRun(bytes, i, to);
+    if (i == bytes.size()) break;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = utf8Length(bytes.substr(i));
+    if (length == 0) {
+      to = putEscape(to, 0xDC00U + b);
+      length = 1;
+    } else if (b == '"' || b == '\\') {
+      *to++ = '\\';
+      *to++ = static_cast<char>(b);
+    } else if (b == '\n') {
+      to = put(to, "\\n");
+    } else if (b == '\r') {
+      to = put(to, "\\r");
+    } else if (b == '\t') {
+      to = put(to, "\\t");
+    } else if (b < 0x20) {
+      to = putEscape(to, b);
+    } else {
+      to = put(to, bytes.substr(i, length));
+    }
+    i += length;
+  }
+  *to++ = '"';
+  return to;
+}
+
+// Fixed text of a record beside the number and the keyword.
+constexpr std::size_t kRecordRoom = 512;
+
+}  // namespace
+
+void appendJsonString(ByteBuffer& out, std::string_view bytes) {
+  char* const start = out.reserve(6 * bytes.size() + 2);
+  out.commit(static_cast<std::size_t>(putJsonString(start, bytes) - start));
+}
+
+void CsvReports::begin(ByteBuffer& out) const {
+  out.append(to_ != nullptr ? "line,number,type,verdict,expected,converted\r\n"
+                            : "line,number,type,verdict,expected\r\n");
+}
+
+void CsvReports::append(ByteBuffer& out, const Record& record) const {
+  char* const start = out.reserve(2 * (record.number.size() + record.keyword.size()) + kRecordRoom);
+  char* to = start;
+  if (record.line != 0) to = putLine(to, record.line);
+  *to++ = ',';
+  to = putCsvField(to, record.number);
+  *to++ = ',';
+  to = record.detecting ? putCsvField(to, detectedLabels(record, ReportMode::single)) : putCsvField(to, record.keyword);
+  *to++ = ',';
+  to = putVerdict(to, record);
+  *to++ = ',';
+  if (const std::optional<char> expected = expectedCharacter(record)) *to++ = *expected;
+  if (to_ != nullptr) {
+    *to++ = ',';
+    if (const std::optional<std::string> converted = convertedOf(record, to_)) to = put(to, *converted);
+  }
+  to = put(to, "\r\n");
+  out.commit(static_cast<std::size_t>(to - start));
+}
+
+void JsonReports::append(ByteBuffer& out, const Record& record) const {
+  char* const start = out.reserve(6 * (record.number.size() + record.keyword.size()) + kRecordRoom);
+  char* to = put(start, "{\"line\":");
+  to = record.line != 0 ? putLine(to, record.line) : put(to, "null");
+  to = put(to, ",\"number\":");
+  to = putJsonString(to, record.number);
+  to = put(to, ",\"type\":");
+  if (record.detecting) {
+    to = putJsonString(to, detectedLabels(record, ReportMode::single));
+  } else {
+    to = record.hasKeyword ? putJsonString(to, record.keyword) : put(to, "null");
+  }
+  to = put(to, R"(,"verdict":")");
+  to = putVerdict(to, record);
+  to = put(to, R"(","expected":)");
+  if (const std::optional<char> expected = expectedCharacter(record)) {
+    *to++ = '"';
+    *to++ = *expected;
+    *to++ = '"';
+  } else {
+    to = put(to, "null");
+  }
+  if (to_ != nullptr) {
+    to = put(to, ",\"converted\":");
+    const std::optional<std::string> converted = convertedOf(record, to_);
+    to = converted ? putJsonString(to, *converted) : put(to, "null");
+  }
+  to = put(to, "}\n");
+  out.commit(static_cast<std::size_t>(to - start));
+}
+
+}  // namespace verinum

@@ -1,0 +1,47 @@
+// The machine-readable report formats: CSV (RFC 4180) and JSON Lines.
+#ifndef VERINUM_PRINTERS_FORMATS_H_
+#define VERINUM_PRINTERS_FORMATS_H_
+
+#include <string_view>
+
+#include "printers/report_writer.h"
+#include "record/number_types.h"
+
+namespace verinum {
+
+/// Appends `bytes` as a JSON string. Valid UTF-8 is kept as it is, but for
+/// the quote, the backslash and control characters, which are escaped; each
+/// byte that is not part of valid UTF-8 is written as the escape of the lone
+/// surrogate U+DC00 plus the byte (\udc80 to \udcff), so the original bytes
+/// can always be recovered.
+void appendJsonString(ByteBuffer& out, std::string_view bytes);
+
+/// One CSV record per line after a header line; lines end in CRLF. With a
+/// type to convert to, a sixth field `converted`. A detecting record has the
+/// labels of the types found, joined by ", ", as its type.
+class CsvReports final : public ReportWriter {
+ public:
+  explicit CsvReports(const NumberType* to = nullptr) : to_(to) {}
+  void begin(ByteBuffer& out) const override;
+  void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] FieldEscape fieldEscape() const override { return FieldEscape::csv; }
+
+ private:
+  const NumberType* to_;
+};
+
+/// One JSON object per line (JSON Lines); lines end in LF. The same fields
+/// as CsvReports, null where CSV has an empty field.
+class JsonReports final : public ReportWriter {
+ public:
+  explicit JsonReports(const NumberType* to = nullptr) : to_(to) {}
+  void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] FieldEscape fieldEscape() const override { return FieldEscape::json; }
+
+ private:
+  const NumberType* to_;
+};
+
+}  // namespace verinum
+
+#endif  // VERINUM_PRINTERS_FORMATS_H_

@@ -1,0 +1,35 @@
+// The fields of a record that are worked out from it: the check character
+// it should have, its outcome's name, the labels of the types it was found
+// valid as, and the number it converts to.
+#ifndef VERINUM_RECORD_FIELDS_H_
+#define VERINUM_RECORD_FIELDS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/number_types.h"
+#include "record/record.h"
+
+namespace verinum {
+
+/// The check character that belongs at the check position of the number as
+/// checked, as it would appear there ('0'..'9', or 'X' for ten): known when
+/// the length is right and the characters before it are all digits.
+std::optional<char> expectedCharacter(const Record& record) noexcept;
+
+/// The name of a record's outcome in records: valid, invalid, invalid_length,
+/// checksum or unknown_type.
+std::string_view verdictName(const Record& record) noexcept;
+
+/// The labels (or batch labels) of the types a detecting record found,
+/// joined by ", ".
+std::string detectedLabels(const Record& record, ReportMode mode);
+
+/// The number `record` stands for written as a `to`: nothing unless the
+/// record is valid and its type converts to `to`.
+std::optional<std::string> convertedOf(const Record& record, const NumberType* to);
+
+}  // namespace verinum
+
+#endif  // VERINUM_RECORD_FIELDS_H_

@@ -1,0 +1,108 @@
+#include "record/number_types.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/bytes.h"
+
+namespace verinum {
+
+namespace {
+
+// Keywords are found by a perfect hash of their length and their first two
+// and last two bytes, made from the type table when compiling: a keyword
+// that is no type's lands on an empty slot or on a keyword it is not.
+constexpr std::size_t kSlotBits = 6;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+constexpr std::uint8_t kEmpty = 0xFF;
+
+// The first two and the last two bytes of a keyword of `size` bytes, each
+// `at(i)`, in one word.
+template <class At>
+constexpr std::uint32_t wordOf(std::size_t size, At at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(at(i))); };
+  const std::size_t second = size > 1 ? 1 : 0;
+  return byte(0) | byte(second) << 8U | byte(size - 1 - second) << 16U | byte(size - 1) << 24U;
+}
+
+constexpr std::size_t slotOf(std::uint32_t word, std::size_t size, std::uint32_t multiplier) noexcept {
+  return ((word ^ static_cast<std::uint32_t>(size)) * multiplier) >> (32U - kSlotBits);
+}
+
+constexpr std::uint32_t wordOf(std::string_view keyword) noexcept {
+  return wordOf(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
+}
+
+struct Hash {
+  std::uint32_t multiplier = 0;
+  std::array<std::uint8_t, kSlots> slots{};
+  std::array<std::uint32_t, kNumberTypes.size()> words{};  // of each type's keyword
+};
+
+// The first odd multiplier that gives every keyword a slot of its own.
+constexpr Hash makeHash() noexcept {
+  for (std::uint32_t multiplier = 0x9E3779B1U;; multiplier += 2) {
+    Hash hash{multiplier, {}, {}};
+    hash.slots.fill(kEmpty);
+    bool distinct = true;
+    for (std::size_t t = 0; t < kNumberTypes.size() && distinct; ++t) {
+      const std::string_view keyword = kNumberTypes[t].keyword;
+      hash.words[t] = wordOf(keyword);
+      std::uint8_t& slot = hash.slots[slotOf(hash.words[t], keyword.size(), multiplier)];
+      distinct = slot == kEmpty;
+      slot = static_cast<std::uint8_t>(t);
+    }
+    if (distinct) return hash;
+  }
+}
+
+constexpr Hash kHash = makeHash();
+
+constexpr bool everyKeywordFound() noexcept {
+  for (std::size_t t = 0; t < kNumberTypes.size(); ++t) {
+    const std::string_view keyword = kNumberTypes[t].keyword;
+    if (keyword.empty() || kHash.slots[slotOf(wordOf(keyword), keyword.size(), kHash.multiplier)] != t) return false;
+  }
+  return kNumberTypes.size() < kEmpty;
+}
+static_assert(everyKeywordFound());
+
+// The type in the slot of a keyword of `size` bytes, each `at(i)`, when the
+// two agree in length and in the bytes of the word; nullptr otherwise.
+template <class At>
+const NumberType* candidate(std::size_t size, At at) noexcept {
+  if (size == 0) return nullptr;
+  const std::uint32_t word = wordOf(size, at);
+  const std::uint8_t t = kHash.slots[slotOf(word, size, kHash.multiplier)];
+  if (t == kEmpty || kHash.words[t] != word || kNumberTypes[t].keyword.size() != size) return nullptr;
+  return &kNumberTypes[t];
+}
+
+}  // namespace
+
+const NumberType* findByKeyword(std::string_view keyword) noexcept {
+  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return keyword[i]; });
+  if (type == nullptr) return nullptr;
+  const std::size_t size = keyword.size();
+  const char* const found = type->keyword.data();
+  // The word holds the first two and the last two bytes; the first four and
+  // the last four hold the rest of a keyword of up to eight.
+  if (size <= 4) return type;
+  if (size <= 8) {
+    const bool same =
+        load4(found) == load4(keyword.data()) && load4(found + size - 4) == load4(keyword.data() + size - 4);
+    return same ? type : nullptr;
+  }
+  return type->keyword == keyword ? type : nullptr;
+}
+
+const NumberType* findByKeywordIgnoringCase(std::string_view keyword) noexcept {
+  const NumberType* const type = candidate(keyword.size(), [keyword](std::size_t i) { return toLower(keyword[i]); });
+  if (type == nullptr) return nullptr;
+  for (std::size_t i = 2; i + 2 < keyword.size(); ++i) {
+    if (type->keyword[i] != toLower(keyword[i])) return nullptr;
+  }
+  return type;
+}
+
+}  // namespace verinum

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,53 @@ TEST(RecordScanner, ReadsTablesAsPythonsCsvModule) {
       std::string back;
       for (std::size_t i = 0; i < read.contents.size(); ++i) back += read.contents[i] + read.lineEnds[i];
       EXPECT_EQ(back, c.table);
+    }
+  }
+}
+
+// A record read in pieces that are not kept gives the values and line end
+// the scanner gives it whole.
+struct Collected {
+  std::vector<std::string> values{std::string()};
+  void value(std::size_t field, std::string_view bytes) {
+    if (values.size() <= field) values.resize(field + 1);
+    values[field].append(bytes);
+  }
+  void end(std::size_t field) {
+    if (values.size() <= field) values.resize(field + 1);
+  }
+};
+
+TEST(FieldStream, GivesTheValuesOfTheScannerInAnyPieces) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    const Read whole = readAll(c.table);
+    for (std::size_t step = 1; step <= 7; ++step) {
+      SCOPED_TRACE(step);
+      std::size_t at = 0;
+      std::size_t record = 0;
+      while (at < c.table.size()) {
+        table::FieldStream stream(',');
+        Collected got;
+        std::optional<std::size_t> used;
+        std::size_t from = at;
+        while (!used && from < c.table.size()) {
+          const std::string_view piece = std::string_view(c.table).substr(from, step);
+          used = stream.feed(piece, got);
+          from += used.value_or(piece.size());
+        }
+        if (!used) {
+          ASSERT_TRUE(stream.finish(got));
+        }
+        ASSERT_LT(record, whole.rows.size());
+        EXPECT_EQ(got.values, whole.rows[record]);
+        EXPECT_EQ(stream.fields(), whole.rows[record].size());
+        EXPECT_EQ(stream.contentEnd(), whole.contents[record].size());
+        EXPECT_EQ(stream.length(), whole.contents[record].size() + whole.lineEnds[record].size());
+        at = from;
+        ++record;
+      }
+      EXPECT_EQ(record, whole.rows.size());
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,117 @@ class RecordScanner {
   std::uint64_t quoteLines_ = 0;
   std::vector<FieldSpan> fields_;
 };
+
+/// Reads one record whose bytes come in pieces that are not kept: hands
+/// each field's value to `Sink` as it goes (`value(field, bytes)`, then
+/// `end(field)`), for a record too long to hold. The values are those
+/// fieldValue() gives, and a record's line end is not part of its last one.
+class FieldStream {
+ public:
+  explicit FieldStream(char delimiter) : delimiter_(delimiter) {}
+
+  /// Reads on in `piece`. Returns how many of its bytes belong to the
+  /// record, line end included, when it ends there; nullopt when it goes on.
+  template <class Sink>
+  std::optional<std::size_t> feed(std::string_view piece, Sink& sink);
+  /// The input ends: closes the last field. False when a quoted field is open.
+  template <class Sink>
+  bool finish(Sink& sink);
+
+  /// Fields so far (all of them once the record ended).
+  [[nodiscard]] std::size_t fields() const { return field_ + 1; }
+  /// The record's bytes so far, and where its content ends (before LF or CRLF).
+  [[nodiscard]] std::uint64_t length() const { return length_; }
+  [[nodiscard]] std::uint64_t contentEnd() const { return contentEnd_; }
+  [[nodiscard]] std::uint64_t innerLines() const { return lines_; }
+  [[nodiscard]] std::uint64_t openQuoteLines() const { return quoteLines_; }
+
+ private:
+  template <class Sink>
+  void flushReturn(Sink& sink) {
+    if (!pendingReturn_) return;
+    pendingReturn_ = false;
+    sink.value(field_, "\r");
+  }
+
+  char delimiter_;
+  FieldState state_ = FieldState::recordStart;
+  std::size_t field_ = 0;
+  std::uint64_t length_ = 0;
+  std::uint64_t contentEnd_ = 0;
+  std::uint64_t lines_ = 0;
+  std::uint64_t quoteLines_ = 0;
+  bool pendingReturn_ = false;  // a CR outside quotes: a line end if a LF follows
+};
+
+template <class Sink>
+std::optional<std::size_t> FieldStream::feed(std::string_view piece, Sink& sink) {
+  std::size_t i = 0;
+  const std::size_t n = piece.size();
+  while (i < n) {
+    if (state_ == FieldState::inQuotes) {
+      const std::size_t quote = piece.find('"', i);
+      const std::size_t stop = quote == std::string_view::npos ? n : quote;
+      for (std::size_t j = i; j < stop; ++j) lines_ += piece[j] == '\n' ? 1 : 0;
+      if (stop > i) sink.value(field_, piece.substr(i, stop - i));
+      if (quote == std::string_view::npos) {
+        i = n;
+        break;
+      }
+      i = quote + 1;
+      state_ = FieldState::afterQuote;
+      continue;
+    }
+    const char c = piece[i];
+    if (c == '\n') {
+      contentEnd_ = length_ + i - (pendingReturn_ ? 1 : 0);
+      pendingReturn_ = false;
+      sink.end(field_);
+      length_ += i + 1;
+      return i + 1;
+    }
+    if (c == '\r') {
+      flushReturn(sink);
+      pendingReturn_ = true;
+      state_ = FieldState::inField;
+      ++i;
+      continue;
+    }
+    flushReturn(sink);
+    if (c == delimiter_) {
+      sink.end(field_);
+      ++field_;
+      state_ = FieldState::fieldStart;
+    } else if (c == '"' && state_ != FieldState::inField) {
+      if (state_ == FieldState::afterQuote) {
+        sink.value(field_, "\"");
+      } else {
+        quoteLines_ = lines_;
+      }
+      state_ = FieldState::inQuotes;
+    } else {
+      // The rest of the field up to a byte that may end it: quotes are data now.
+      std::size_t j = i + 1;
+      while (j < n && piece[j] != delimiter_ && piece[j] != '\n' && piece[j] != '\r') ++j;
+      sink.value(field_, piece.substr(i, j - i));
+      state_ = FieldState::inField;
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+  length_ += n;
+  return std::nullopt;
+}
+
+template <class Sink>
+bool FieldStream::finish(Sink& sink) {
+  if (state_ == FieldState::inQuotes) return false;
+  flushReturn(sink);
+  contentEnd_ = length_;
+  sink.end(field_);
+  return true;
+}
 
 /// Where the first record that begins in `bytes` begins, when the machine
 /// stands in `state` before them: 0 at a record start, else just after the

@@ -11,6 +11,7 @@
 #include "printers/formats.h"
 #include "record/fields.h"
 #include "table/field_scanner.h"
+#include "table/long_record.h"
 #include "table/table_parallel.h"
 #include "table/table_rows.h"
 
@@ -116,10 +117,26 @@ bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Outpu
 
 // --- records to reports
 
-TableRows::TableRows(const TableJob& job)
-    : job_(job), delimiter_(job.input.delimiter()) {
+CellJson::CellJson(const ReportWriter& json, std::string_view column) : json_(json), column_(",\"column\":") {
+  ByteBuffer quoted;
+  appendJsonString(quoted, column);
+  column_.append(quoted.view());
+}
+
+void CellJson::append(ByteBuffer& out, const Record& record) const {
+  made_.clear();
+  json_.append(made_, record);
+  const std::string_view made = made_.view();
+  const std::size_t comma = made.find(',');  // after the line number
+  out.append(made.substr(0, comma));
+  out.append(column_);
+  out.append(made.substr(comma));
+}
+
+TableRows::TableRows(const TableJob& job) : job_(job), delimiter_(job.input.delimiter()) {
   for (const table::Column& column : job.input.columns()) {
     types_.push_back(column.type ? &kNumberTypes[static_cast<std::size_t>(*column.type)] : nullptr);
+    json_.emplace_back(job.writer.get(), column.name);
   }
 }
 
@@ -134,54 +151,42 @@ void TableRows::header(ReportBlock& block) {
   block.add(Bytes{row_}, Record());
 }
 
-void TableRows::appendJson(ReportBlock& block, const Record& record, std::size_t column, bool empty) {
-  json_.clear();
-  const std::string_view name = job_.input.columns()[column].name;
-  if (!empty) {
-    job_.writer.get().append(json_, record);
-    const std::string_view made = json_.view();
-    const std::size_t comma = made.find(',');  // after the line number
-    cell_.assign(made.substr(0, comma));
-    cell_ += ",\"column\":";
-    ByteBuffer quoted;
-    appendJsonString(quoted, name);
-    cell_.append(quoted.view());
-    cell_.append(made.substr(comma));
-    block.add(Bytes{cell_}, record);
-    return;
+void TableRows::addCell(ReportBlock& block, const Record& record, std::size_t column) {
+  if (job_.format == Format::json) {
+    block.add(json_[column], record);
+  } else {
+    job_.writer.visit([&](const auto& writer) { block.add(writer, record); });
   }
-  json_.append("{\"line\":");
-  json_.append(std::to_string(record.line));
-  json_.append(",\"column\":");
-  appendJsonString(json_, name);
-  json_.append(",\"number\":");
-  appendJsonString(json_, record.number);
-  json_.append(",\"type\":");
-  appendJsonString(json_, record.keyword);
-  json_.append(R"(,"verdict":"empty","expected":null)");
-  if (job_.to != nullptr) json_.append(",\"converted\":null");
-  json_.append("}\n");
-  block.add(Bytes{json_.view()}, record);
 }
 
-void TableRows::appendCells(const Record& record, std::size_t column, bool empty) {
-  row_ += delimiter_;
-  if (empty) {
-    row_ += "empty";
-  } else {
-    row_ += verdictName(record);
-  }
-  row_ += delimiter_;
-  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) row_ += *expected;
+void TableRows::appendEmptyJson(ByteBuffer& out, const Record& record, std::size_t column) const {
+  out.append("{\"line\":");
+  out.append(std::to_string(record.line));
+  out.append(",\"column\":");
+  appendJsonString(out, job_.input.columns()[column].name);
+  out.append(",\"number\":");
+  appendJsonString(out, record.number);
+  out.append(",\"type\":");
+  appendJsonString(out, record.keyword);
+  out.append(R"(,"verdict":"empty","expected":null)");
+  if (job_.to != nullptr) out.append(",\"converted\":null");
+  out.append("}\n");
+}
+
+void TableRows::appendCells(std::string& row, const Record& record, std::size_t column, bool empty) const {
+  row += delimiter_;
+  row += empty ? std::string_view("empty") : verdictName(record);
+  row += delimiter_;
+  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) row += *expected;
   if (job_.to != nullptr) {
-    row_ += delimiter_;
+    row += delimiter_;
     if (const std::optional<std::string> converted = convertedOf(record, job_.to); converted && !empty) {
-      table::appendField(row_, *converted, delimiter_);
+      table::appendField(row, *converted, delimiter_);
     }
   }
   if (types_[column] == nullptr) {
-    row_ += delimiter_;
-    if (!empty) table::appendField(row_, detectedLabels(record, ReportMode::single), delimiter_);
+    row += delimiter_;
+    if (!empty) table::appendField(row, detectedLabels(record, ReportMode::single), delimiter_);
   }
 }
 
@@ -213,12 +218,14 @@ void TableRows::add(std::string_view record, const table::RecordScanner& scanner
       counts.columns[c].add(checked);
       tally.add(checked);
     }
-    switch (job_.format) {
-      case Format::text:
-        if (!empty) job_.writer.visit([&](const auto& writer) { block.add(writer, checked); });
-        break;
-      case Format::json: appendJson(block, checked, c, empty); break;
-      case Format::csv: appendCells(checked, c, empty); break;
+    if (csv) {
+      appendCells(row_, checked, c, empty);
+    } else if (!empty) {
+      addCell(block, checked, c);
+    } else if (job_.format == Format::json) {
+      empty_.clear();
+      appendEmptyJson(empty_, checked, c);
+      block.add(Bytes{empty_.view()}, checked);
     }
   }
   if (csv) {
@@ -233,8 +240,9 @@ namespace {
 
 class TableStream {
  public:
-  TableStream(const TableJob& job, ReportSink& out, TableRows& rows, std::uint64_t firstLine, int fd)
-      : job_(job), out_(out), rows_(rows), scanner_(job.input.delimiter()), line_(firstLine), fd_(fd) {
+  TableStream(const TableJob& job, ReportSink& out, TableRows& rows, std::uint64_t firstLine, int fd,
+              std::optional<std::uint64_t> offset)
+      : job_(job), out_(out), rows_(rows), scanner_(job.input.delimiter()), line_(firstLine), fd_(fd), offset_(offset) {
     block_.expect(kBlock + 4096, kBlock / 16);
   }
 
@@ -250,6 +258,7 @@ class TableStream {
   }
   [[nodiscard]] std::string_view rest() const { return {buffer_.data() + begin_, end_ - begin_}; }
   void room();
+  TableEnd longRecord(std::uint64_t& unclosedLine);
 
   const TableJob& job_;
   ReportSink& out_;
@@ -261,6 +270,7 @@ class TableStream {
   std::size_t end_ = 0;
   std::uint64_t line_;
   int fd_;
+  std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
 };
 
 // Room to read into: the unfinished record moved to the front, or the
@@ -272,6 +282,7 @@ void TableStream::room() {
   }
   if (begin_ != 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    if (offset_) *offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }
@@ -301,6 +312,12 @@ TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine)
       return flush() ? TableEnd::done : TableEnd::stopped;
     }
     if (sys::stopSignal() != 0) return TableEnd::stopped;
+    if (begin_ == 0 && end_ == buffer_.size() && end_ >= kLongestHeldRecord) {
+      if (!flush()) return TableEnd::stopped;
+      const TableEnd end = longRecord(unclosedLine);
+      if (end != TableEnd::done) return end;
+      continue;
+    }
     room();
     // Everything read so far is reported before the wait for more.
     if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return TableEnd::stopped;
@@ -312,6 +329,54 @@ TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine)
     if (n == 0) atEnd = true;
     end_ += static_cast<std::size_t>(n);
   }
+}
+
+// The buffer holds the start of a record and not its end: the record is read
+// on in pieces, its bytes kept where they can be read again.
+TableEnd TableStream::longRecord(std::uint64_t& unclosedLine) {
+  LongRecord record(job_);
+  LineBytes where{fd_, offset_.value_or(0)};
+  int temporary = -1;
+  if (!offset_) {
+    temporary = sys::openTemporaryFile();
+    if (temporary < 0) return TableEnd::noTempSpace;
+    where = {temporary, 0};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) static_cast<void>(sys::closeFile(fd));
+    }
+  } closer{temporary};
+  bool atEnd = false;
+  for (;;) {
+    bool ok = true;
+    const std::optional<std::size_t> used = record.feed(rest(), ok);
+    const std::string_view kept = rest().substr(0, used.value_or(end_ - begin_));
+    if (!ok || (temporary >= 0 && !sys::writeAll(temporary, kept))) return TableEnd::noTempSpace;
+    if (used) {
+      begin_ += *used;
+      break;
+    }
+    if (offset_) *offset_ += end_;
+    begin_ = end_ = 0;
+    if (!sys::waitForInput(fd_)) return TableEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, buffer_.data(), buffer_.size());
+    if (n < 0) return sys::stopSignal() != 0 ? TableEnd::stopped : TableEnd::readFailed;
+    if (n == 0) {
+      atEnd = true;
+      break;
+    }
+    end_ = static_cast<std::size_t>(n);
+  }
+  if (atEnd && !record.finish()) {
+    unclosedLine = line_ + record.openQuoteLines();
+    return TableEnd::unclosedQuote;
+  }
+  const TableEnd end = record.write(out_, where, line_, job_.counts, job_.tally);
+  line_ += record.innerLines() + (record.hasLineEnd() ? 1 : 0);
+  scanner_.start();
+  return end;
 }
 
 }  // namespace
@@ -334,9 +399,11 @@ ExitStatus runTable(const TableJob& job) {
     } else {
       std::uint64_t line = input.firstLine();
       std::string_view pending = input.pending();
-      end = checkTableInParallel(job, out, line, pending, unclosedLine);
+      // Where the stream's first byte is in a file, to read long records again.
+      std::optional<std::uint64_t> offset = input.dataOffset();
+      end = checkTableInParallel(job, out, line, pending, offset, unclosedLine);
       if (end == TableEnd::done) {
-        TableStream stream(job, out, rows, line, input.fd());
+        TableStream stream(job, out, rows, line, input.fd(), offset);
         end = stream.run(pending, unclosedLine);
       }
     }
@@ -349,6 +416,7 @@ ExitStatus runTable(const TableJob& job) {
   sys::releaseStopSignals();
   if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
   if (end == TableEnd::readFailed) return showFailure(Failure::cannotRead, job.messages);
+  if (end == TableEnd::noTempSpace) return showFailure(Failure::noTempSpace, job.messages);
   if (end == TableEnd::unclosedQuote) {
     writeUnclosedQuote(job.messages, unclosedLine);
     return kExitFailure;

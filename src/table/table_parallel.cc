@@ -15,6 +15,7 @@
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "table/long_record.h"
 
 namespace verinum {
 
@@ -40,6 +41,7 @@ struct Slot {
   std::uint64_t end = 0;       // offset just past its last record
   bool unclosed = false;
   std::uint64_t unclosedLine = 0;
+  std::optional<std::uint64_t> longAt;  // a record too long to hold begins here, on nextLine
   int error = 0;
 };
 
@@ -84,6 +86,8 @@ class TableParallel {
   void fill(Slot& slot);
   bool load(Slot& slot, std::uint64_t offset, std::size_t want);
   void resolve(Slot& slot);
+  TableEnd writeLong(ReportSink& out, std::uint64_t at, std::uint64_t& end, std::uint64_t& line,
+                     std::uint64_t& unclosedLine);
   bool stopping() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return quit_;
@@ -211,6 +215,12 @@ void TableParallel::fill(Slot& slot) {
         slot.error = EINTR;
         return;
       }
+      if (slot.bytes.size() - p > kLongestHeldRecord) {
+        slot.longAt = start + p;
+        slot.nextLine = line;
+        slot.end = start + p;
+        return;
+      }
       if (!load(slot, start + slot.bytes.size(), more)) break;
       more = std::min<std::size_t>(more * 2, std::size_t{1} << 24);
     }
@@ -227,6 +237,34 @@ void TableParallel::fill(Slot& slot) {
   }
   slot.nextLine = line;
   slot.end = start + p;
+}
+
+// A record too long to hold, read from the file at `at` in pieces; `end`
+// and `line` are moved past it.
+TableEnd TableParallel::writeLong(ReportSink& out, std::uint64_t at, std::uint64_t& end, std::uint64_t& line,
+                                  std::uint64_t& unclosedLine) {
+  LongRecord record(job_);
+  std::vector<char> piece(std::size_t{1} << 16);
+  std::uint64_t offset = at;
+  std::optional<std::size_t> used;
+  while (!used) {
+    if (sys::stopSignal() != 0) return TableEnd::stopped;
+    const std::ptrdiff_t n = sys::readAt(fd_, piece.data(), piece.size(), offset);
+    if (n < 0) return sys::stopSignal() != 0 ? TableEnd::stopped : TableEnd::readFailed;
+    if (n == 0) break;
+    bool ok = true;
+    used = record.feed(std::string_view(piece.data(), static_cast<std::size_t>(n)), ok);
+    if (!ok) return TableEnd::noTempSpace;
+    offset += used.value_or(static_cast<std::size_t>(n));
+  }
+  if (!used && !record.finish()) {
+    unclosedLine = line + record.openQuoteLines();
+    return TableEnd::unclosedQuote;
+  }
+  const TableEnd result = record.write(out, {fd_, at}, line, job_.counts, job_.tally);
+  line += record.innerLines() + (record.hasLineEnd() ? 1 : 0);
+  end = std::max(end, offset);
+  return result;
 }
 
 TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t& line, std::uint64_t& unclosedLine) {
@@ -252,6 +290,10 @@ TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t
       line = slot.nextLine;
       end = std::max(end, slot.end);
     }
+    if (slot.longAt) {
+      const TableEnd r = writeLong(out, *slot.longAt, end, line, unclosedLine);
+      if (r != TableEnd::done) return r;
+    }
     slot.block.clear();
     slot.counts = TableTally();
     slot.tally = Tally();
@@ -260,6 +302,7 @@ TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t
       slot.claimed = slot.mapped = slot.resolved = slot.ready = slot.records = slot.unclosed = false;
       slot.error = 0;
       slot.end = slot.nextLine = 0;
+      slot.longAt.reset();
       ++written_;
     }
     changed_.notify_all();
@@ -270,7 +313,7 @@ TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t
 }  // namespace
 
 TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
-                              std::uint64_t& unclosedLine, TableLimits limits) {
+                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine, TableLimits limits) {
   const unsigned jobs = job.jobs == 0 ? sys::availableProcessors() : job.jobs;
   const std::optional<std::uint64_t> from = job.input.dataOffset();
   const std::optional<std::uint64_t> size = sys::regularFileSize(job.input.fd());
@@ -291,6 +334,7 @@ TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_
   // The file may have grown meanwhile: the rest is read as a stream.
   if (!sys::seekTo(job.input.fd(), end)) return TableEnd::readFailed;
   pending = {};
+  offset = end;
   return TableEnd::done;
 }
 

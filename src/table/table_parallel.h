@@ -4,6 +4,7 @@
 #define VERINUM_TABLE_TABLE_PARALLEL_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "sinks/report_sink.h"
@@ -20,9 +21,12 @@ struct TableLimits {
 /// Reports the records of the input of `job` on worker threads when it is a
 /// regular file large enough and more than one job is asked for; otherwise
 /// does nothing. On `done` the input is left where the stream reader goes
-/// on: `line` is the line of the next record and `pending` empty.
+/// on: `line` is the line of the next record, `pending` empty and `offset`
+/// where the next record begins. A record too long to hold is read again
+/// from the file by the thread that writes.
 TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
-                              std::uint64_t& unclosedLine, TableLimits limits = {});
+                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine,
+                              TableLimits limits = {});
 
 }  // namespace verinum
 

@@ -341,6 +341,87 @@ def check_stops(folder):
         check(len(p.stdout) == 100, f"| head: {len(p.stdout)} bytes")
 
 
+def limited(megabytes):
+    """Runs the child in that much address space at most."""
+    import resource
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
+    return limit
+
+
+def digest(path):
+    import hashlib
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def check_long_records(folder):
+    """Records far longer than the memory allowed, a quoted field of 100 MiB
+    among them, in 64 MiB of address space: the same bytes from a file on
+    one thread and several and from a pipe, read back whole."""
+    path = os.path.join(folder, "long.csv")
+    sevens, fours = b"7" * 5_000_000, b"4" * 3_000_000
+    piece = b'x,""y\n' * 1000
+    big = 100 << 20
+    with open(path, "wb") as f:
+        f.write(b"sku,notes,gtin\r\n1,short,4006381333931\r\n2,\"")
+        for _ in range(big // len(piece)):
+            f.write(piece)
+        f.write(b"\",4006381333932\r\n3,\"" + sevens + b"\",\"" + fours + b"\"\r\n4,ok,4006381333931\r\n")
+    repeats = big // len(piece) * 1000
+    value = repeats * 5  # x,"y and a line feed
+    spec = ["-column", "gtin:ean", "-column", "notes:detect"]
+    for fmt in ("text", "csv", "json"):
+        digests = []
+        for how in ("-j 1", "-j 2", "pipe"):
+            out = os.path.join(folder, "long." + fmt + how.replace(" ", ""))
+            with open(out, "wb") as o:
+                if how == "pipe":
+                    feeder = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
+                    r = subprocess.run([VERINUM, "-i", "-", "-format", fmt] + spec, stdin=feeder.stdout, stdout=o,
+                                       stderr=subprocess.PIPE, preexec_fn=limited(64), timeout=300)
+                    feeder.stdout.close()
+                    feeder.wait()
+                else:
+                    r = subprocess.run([VERINUM, "-i", path, "-format", fmt] + how.split() + spec, stdout=o,
+                                       stderr=subprocess.PIPE, preexec_fn=limited(64), timeout=300)
+            check(r.returncode == 0, f"long records {fmt} {how}: status {r.returncode} {r.stderr[-300:]!r}")
+            digests.append(digest(out))
+        check(len(set(digests)) == 1, f"long records {fmt}: -j 1, -j 2 and a pipe differ")
+        out = os.path.join(folder, "long." + fmt + "-j1")
+        if fmt == "csv":
+            with open(path, newline="", encoding="latin-1") as i, open(out, newline="", encoding="latin-1") as o:
+                for n, (want, got) in enumerate(zip(csv.reader(i), csv.reader(o))):
+                    check(got[:3] == want, f"long records: record {n} did not come back")
+                    check(n != 3 or got[3:] == ["invalid_length", "", "valid", "", "BANK CARD"], f"long: {got[3:]}")
+                    check(n != 2 or got[3:] == ["invalid", "1", "unknown_type", "", ""], f"long: {got[3:]}")
+        if fmt == "json":
+            with open(out) as o:
+                objs = [json.loads(line) for line in o]
+            check([(o["line"], o["column"], len(o["number"])) for o in objs] ==
+                  [(2, "gtin", 13), (2, "notes", 5), (3, "gtin", 13), (3, "notes", value),
+                   (4 + repeats, "gtin", 3_000_000), (4 + repeats, "notes", 5_000_000),
+                   (5 + repeats, "gtin", 13), (5 + repeats, "notes", 2)],
+                  f"long records: JSON lines, columns or numbers {[(o['line'], len(o['number'])) for o in objs]}")
+            check(objs[3]["number"][:12] == 'x,"y\nx,"y\nx,', "long records: the quoted value")
+            batch = run(["-i", "-", "-format", "json"], sevens + b",detect\n" + fours + b",ean\n")
+            b = [json.loads(line) for line in batch.stdout.decode().splitlines()]
+            check(objs[5]["verdict"] == b[0]["verdict"] and objs[4]["verdict"] == b[1]["verdict"],
+                  "long records: verdicts differ from batch mode")
+            del objs
+    # A quote left open in a long record: every earlier record first.
+    with open(path, "wb") as f:
+        f.write(b"sku,notes\n1,4006381333931\n2,\"" + b"z\n" * 2_000_000)
+    for how in (["-j", "1"], ["-j", "4"]):
+        r = run(["-i", path, "-column", "notes:ean", "-format", "json"] + how)
+        check(r.returncode == 2 and r.stderr == b"\nUnclosed quote in the field that begins on line 3.\n" and
+              b'"line":2' in r.stdout, f"long unclosed {how}: {r.returncode} {r.stderr!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for name, (data, extra, suffix, columns) in TABLES.items():
@@ -356,6 +437,7 @@ def main():
             if data.count(b"\n") > 1:
                 check_threads(name, data, extra, suffix, columns, folder)
         check_failures(folder)
+        check_long_records(folder)
         check_stops(folder)
     if failures:
         print(len(failures), "failures")

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.size() != want.size()) std::abort();
     for (std::size_t i = 0; i < got.size(); ++i) {
       if (got[i].values != want[i].values || got[i].begin != want[i].begin) std::abort();
+    }
+  }
+
+  // The same records read in pieces that are not kept, as a record too long
+  // to hold is read.
+  if (closed) {
+    struct Values {
+      std::vector<std::string> values{std::string()};
+      void value(std::size_t field, std::string_view bytes) {
+        if (values.size() <= field) values.resize(field + 1);
+        values[field].append(bytes);
+      }
+      void end(std::size_t field) {
+        if (values.size() <= field) values.resize(field + 1);
+      }
+    };
+    std::size_t from = 0;
+    for (const Row& row : got) {
+      verinum::table::FieldStream stream(delimiter);
+      Values values;
+      std::optional<std::size_t> used;
+      while (!used && from < in.size()) {
+        const std::string_view piece = in.substr(from, step);
+        used = stream.feed(piece, values);
+        from += used.value_or(piece.size());
+      }
+      if (!used && !stream.finish(values)) std::abort();
+      if (values.values != row.values) std::abort();
     }
   }
 

@@ -350,6 +350,13 @@ def limited(megabytes):
     return limit
 
 
+def limits_work():
+    """Whether the binary runs in a limited address space (a sanitized
+    build reserves far more)."""
+    r = subprocess.run([VERINUM, "-isbn13", "9780070635463"], capture_output=True, preexec_fn=limited(64))
+    return r.returncode == 0
+
+
 def digest(path):
     import hashlib
     h = hashlib.sha256()
@@ -375,6 +382,9 @@ def check_long_records(folder):
     repeats = big // len(piece) * 1000
     value = repeats * 5  # x,"y and a line feed
     spec = ["-column", "gtin:ean", "-column", "notes:detect"]
+    room = limited(64) if limits_work() else None
+    if room is None:
+        print("address-space limits do not work with this build: long records run unlimited")
     for fmt in ("text", "csv", "json"):
         digests = []
         for how in ("-j 1", "-j 2", "pipe"):
@@ -383,12 +393,12 @@ def check_long_records(folder):
                 if how == "pipe":
                     feeder = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
                     r = subprocess.run([VERINUM, "-i", "-", "-format", fmt] + spec, stdin=feeder.stdout, stdout=o,
-                                       stderr=subprocess.PIPE, preexec_fn=limited(64), timeout=300)
+                                       stderr=subprocess.PIPE, preexec_fn=room, timeout=300)
                     feeder.stdout.close()
                     feeder.wait()
                 else:
                     r = subprocess.run([VERINUM, "-i", path, "-format", fmt] + how.split() + spec, stdout=o,
-                                       stderr=subprocess.PIPE, preexec_fn=limited(64), timeout=300)
+                                       stderr=subprocess.PIPE, preexec_fn=room, timeout=300)
             check(r.returncode == 0, f"long records {fmt} {how}: status {r.returncode} {r.stderr[-300:]!r}")
             digests.append(digest(out))
         check(len(set(digests)) == 1, f"long records {fmt}: -j 1, -j 2 and a pipe differ")
@@ -407,10 +417,10 @@ def check_long_records(folder):
                    (4 + repeats, "gtin", 3_000_000), (4 + repeats, "notes", 5_000_000),
                    (5 + repeats, "gtin", 13), (5 + repeats, "notes", 2)],
                   f"long records: JSON lines, columns or numbers {[(o['line'], len(o['number'])) for o in objs]}")
-            check(objs[3]["number"][:12] == 'x,"y\nx,"y\nx,', "long records: the quoted value")
+            check(len(objs) == 8 and objs[3]["number"][:12] == 'x,"y\nx,"y\nx,', "long records: the quoted value")
             batch = run(["-i", "-", "-format", "json"], sevens + b",detect\n" + fours + b",ean\n")
             b = [json.loads(line) for line in batch.stdout.decode().splitlines()]
-            check(objs[5]["verdict"] == b[0]["verdict"] and objs[4]["verdict"] == b[1]["verdict"],
+            check(len(objs) == 8 and objs[5]["verdict"] == b[0]["verdict"] and objs[4]["verdict"] == b[1]["verdict"],
                   "long records: verdicts differ from batch mode")
             del objs
     # A quote left open in a long record: every earlier record first.

@@ -309,10 +309,10 @@ def whole_records(data):
     return data.endswith(b"\n")
 
 
-def check_stops(folder):
+def check_stops(folder, sanitized):
     path = os.path.join(folder, "stop.csv")
     with open(path, "wb") as f:
-        f.write(grown(TABLES["CR and LF in quotes"][0], 40 << 20))
+        f.write(grown(TABLES["CR and LF in quotes"][0], (12 if sanitized else 40) << 20))
     whole = os.path.join(folder, "whole")
     for fmt in ("csv", "json"):
         r = run(["-i", path, "-column", "gtin:ean", "-column", "name:detect", "-format", fmt, "-o", whole])
@@ -366,14 +366,14 @@ def digest(path):
     return h.hexdigest()
 
 
-def check_long_records(folder):
+def check_long_records(folder, sanitized):
     """Records far longer than the memory allowed, a quoted field of 100 MiB
     among them, in 64 MiB of address space: the same bytes from a file on
     one thread and several and from a pipe, read back whole."""
     path = os.path.join(folder, "long.csv")
     sevens, fours = b"7" * 5_000_000, b"4" * 3_000_000
     piece = b'x,""y\n' * 1000
-    big = 100 << 20
+    big = (8 if sanitized else 100) << 20
     with open(path, "wb") as f:
         f.write(b"sku,notes,gtin\r\n1,short,4006381333931\r\n2,\"")
         for _ in range(big // len(piece)):
@@ -382,9 +382,7 @@ def check_long_records(folder):
     repeats = big // len(piece) * 1000
     value = repeats * 5  # x,"y and a line feed
     spec = ["-column", "gtin:ean", "-column", "notes:detect"]
-    room = limited(64) if limits_work() else None
-    if room is None:
-        print("address-space limits do not work with this build: long records run unlimited")
+    room = None if sanitized else limited(64)
     for fmt in ("text", "csv", "json"):
         digests = []
         for how in ("-j 1", "-j 2", "pipe"):
@@ -447,8 +445,13 @@ def main():
             if data.count(b"\n") > 1:
                 check_threads(name, data, extra, suffix, columns, folder)
         check_failures(folder)
-        check_long_records(folder)
-        check_stops(folder)
+        # A sanitized build reserves more address space than a limit allows,
+        # and runs slower: smaller files there.
+        sanitized = not limits_work()
+        if sanitized:
+            print("address-space limits do not work with this build: long records smaller and unlimited")
+        check_long_records(folder, sanitized)
+        check_stops(folder, sanitized)
     if failures:
         print(len(failures), "failures")
         return 1

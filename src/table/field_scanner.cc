@@ -53,23 +53,31 @@ std::size_t findDelimiterOrLineFeed(const char* p, std::size_t i, std::size_t n,
   return n;
 }
 
-// The state after bytes [i, n) from `s`, skipping the runs of bytes that
-// cannot change it: the inside of a quoted field, the rest of a field.
+// The state after bytes [i, n) from `s`, going from quote to quote: outside
+// quotes only a quote can change more than the byte before it tells, and
+// inside them only a quote can end them.
 FieldState runFrom(FieldState s, const char* p, std::size_t i, std::size_t n, char delimiter) noexcept {
   while (i < n) {
-    if (s == FieldState::inQuotes) {
-      const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
-      if (quote == nullptr) return s;
-      i = static_cast<std::size_t>(quote - p) + 1;
-      s = FieldState::afterQuote;
-    } else if (s == FieldState::inField) {
-      const std::size_t j = findDelimiterOrLineFeed(p, i, n, delimiter);
-      if (j == n) return s;
-      s = p[j] == '\n' ? FieldState::recordStart : FieldState::fieldStart;
-      i = j + 1;
-    } else {
+    if (s == FieldState::afterQuote) {
       s = nextState(s, p[i++], delimiter);
+      continue;
     }
+    const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
+    const std::size_t stop = quote == nullptr ? n : static_cast<std::size_t>(quote - p);
+    if (s == FieldState::inQuotes) {
+      if (quote == nullptr) return s;
+      s = FieldState::afterQuote;
+      i = stop + 1;
+      continue;
+    }
+    // Outside quotes, the state after a byte is told by the byte alone.
+    if (stop > i) {
+      const char last = p[stop - 1];
+      s = last == '\n' ? FieldState::recordStart : (last == delimiter ? FieldState::fieldStart : FieldState::inField);
+    }
+    if (quote == nullptr) return s;
+    s = s == FieldState::inField ? FieldState::inField : FieldState::inQuotes;
+    i = stop + 1;
   }
   return s;
 }

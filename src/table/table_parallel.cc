@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/line_count.h"
 #include "platform/files.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -188,7 +189,7 @@ void TableParallel::fill(Slot& slot) {
   const char delimiter = job_.input.delimiter();
   const std::string_view chunk(slot.bytes.data(), slot.bytes.size());
   slot.map = table::StateMap::of(chunk, delimiter);
-  slot.lineFeeds = static_cast<std::uint64_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+  slot.lineFeeds = countLineFeeds(chunk.data(), chunk.size());
   resolve(slot);
   if (slot.error != 0 || stopping()) return;
 

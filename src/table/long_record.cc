@@ -12,8 +12,6 @@ namespace verinum {
 
 namespace {
 
-constexpr std::size_t kHeldCell = std::size_t{1} << 16;
-
 // Reads bytes [from, to) of `bytes` in pieces and gives each to `take`,
 // which returns false to stop; false when a read fails.
 bool readRange(LineBytes bytes, std::uint64_t from, std::uint64_t to, const std::function<bool(std::string_view)>& take,
@@ -60,7 +58,7 @@ bool LongRecord::finish() { return stream_.finish(*this); }
 bool LongRecord::keep(Cell& cell, std::string_view bytes) {
   // Written in large pieces: a quoted value comes in many small ones.
   cell.unwritten.append(bytes);
-  if (cell.unwritten.size() >= kHeldCell && !flush(cell)) return false;
+  if (cell.unwritten.size() >= std::size_t{1} << 16 && !flush(cell)) return false;
   sanitized_.assign(bytes);
   for (char& c : sanitized_) {
     if (c == ',' || c == '\r' || c == '\n') c = 'x';
@@ -91,7 +89,7 @@ void LongRecord::value(std::size_t field, std::string_view bytes) {
     Cell& cell = cells_[c];
     if (cell.fd < 0) {
       cell.held.append(bytes);
-      if (cell.held.size() > kHeldCell) ok_ = spill(cell);
+      if (cell.held.size() > job_.limits.heldCell) ok_ = spill(cell);
     } else {
       ok_ = keep(cell, bytes);
     }

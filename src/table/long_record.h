@@ -15,9 +15,6 @@
 
 namespace verinum {
 
-/// Records longer than this are not held in memory.
-inline constexpr std::size_t kLongestHeldRecord = std::size_t{1} << 20;
-
 /// One record read in pieces. A checked cell up to 64 KiB is held; a longer
 /// one is checked as it goes by (see LongLine) and copied to a temporary
 /// file from which its report reads it again.

@@ -277,7 +277,7 @@ class TableStream {
 // buffer made larger for a record that fills it.
 void TableStream::room() {
   if (begin_ == 0 && end_ == buffer_.size()) {
-    buffer_.resize(std::max<std::size_t>(buffer_.size() * 2, kReadSize * 4));
+    buffer_.resize(std::min(buffer_.size() * 2, std::max(job_.limits.longestHeld, buffer_.size() + 1)));
     return;
   }
   if (begin_ != 0) {
@@ -290,7 +290,7 @@ void TableStream::room() {
 
 TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine) {
   buffer_.assign(pending.begin(), pending.end());
-  buffer_.resize(std::max<std::size_t>(pending.size(), kReadSize * 4));
+  buffer_.resize(std::max(pending.size(), std::min(kReadSize * 4, job_.limits.longestHeld)));
   end_ = pending.size();
   bool atEnd = false;
   for (;;) {
@@ -312,7 +312,7 @@ TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine)
       return flush() ? TableEnd::done : TableEnd::stopped;
     }
     if (sys::stopSignal() != 0) return TableEnd::stopped;
-    if (begin_ == 0 && end_ == buffer_.size() && end_ >= kLongestHeldRecord) {
+    if (end_ - begin_ >= job_.limits.longestHeld) {
       if (!flush()) return TableEnd::stopped;
       const TableEnd end = longRecord(unclosedLine);
       if (end != TableEnd::done) return end;
@@ -335,7 +335,7 @@ TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine)
 // on in pieces, its bytes kept where they can be read again.
 TableEnd TableStream::longRecord(std::uint64_t& unclosedLine) {
   LongRecord record(job_);
-  LineBytes where{fd_, offset_.value_or(0)};
+  LineBytes where{fd_, offset_.value_or(0) + begin_};
   int temporary = -1;
   if (!offset_) {
     temporary = sys::openTemporaryFile();

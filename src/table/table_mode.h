@@ -65,6 +65,15 @@ class TableInput {
   std::uint64_t firstLine_ = 2;
 };
 
+/// The sizes a table run works in. The defaults are batch mode's; tests make
+/// them small so that small tables cross every boundary.
+struct TableLimits {
+  std::size_t chunk = std::size_t{1} << 18;             ///< A regular file is cut into chunks of this size.
+  std::uint64_t parallelFrom = std::uint64_t{1} << 20;  ///< Smaller files are read on one thread.
+  std::size_t longestHeld = std::size_t{1} << 20;       ///< Longer records are not held in memory.
+  std::size_t heldCell = std::size_t{1} << 16;          ///< Longer cells of those go to temporary files.
+};
+
 /// What a table run writes with.
 struct TableJob {
   const TableInput& input;
@@ -77,6 +86,7 @@ struct TableJob {
   Tally& tally;  ///< Every checked cell but the empty ones, for -strict.
   Output& messages;
   unsigned jobs;
+  TableLimits limits = {};
 };
 
 /// Checks the columns of every record of the table, the reports in input

@@ -216,7 +216,7 @@ void TableParallel::fill(Slot& slot) {
         slot.error = EINTR;
         return;
       }
-      if (slot.bytes.size() - p > kLongestHeldRecord) {
+      if (slot.bytes.size() - p > job_.limits.longestHeld) {
         slot.longAt = start + p;
         slot.nextLine = line;
         slot.end = start + p;
@@ -314,7 +314,8 @@ TableEnd TableParallel::write(ReportSink& out, std::uint64_t& end, std::uint64_t
 }  // namespace
 
 TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
-                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine, TableLimits limits) {
+                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine) {
+  const TableLimits& limits = job.limits;
   const unsigned jobs = job.jobs == 0 ? sys::availableProcessors() : job.jobs;
   const std::optional<std::uint64_t> from = job.input.dataOffset();
   const std::optional<std::uint64_t> size = sys::regularFileSize(job.input.fd());

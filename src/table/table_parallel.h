@@ -12,12 +12,6 @@
 
 namespace verinum {
 
-/// The sizes a parallel table run works in; tests make them small.
-struct TableLimits {
-  std::size_t chunk = std::size_t{1} << 18;
-  std::uint64_t parallelFrom = std::uint64_t{1} << 20;
-};
-
 /// Reports the records of the input of `job` on worker threads when it is a
 /// regular file large enough and more than one job is asked for; otherwise
 /// does nothing. On `done` the input is left where the stream reader goes
@@ -25,8 +19,7 @@ struct TableLimits {
 /// where the next record begins. A record too long to hold is read again
 /// from the file by the thread that writes.
 TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_t& line, std::string_view& pending,
-                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine,
-                              TableLimits limits = {});
+                              std::optional<std::uint64_t>& offset, std::uint64_t& unclosedLine);
 
 }  // namespace verinum
 

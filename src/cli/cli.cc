@@ -68,8 +68,8 @@ ExitStatus checkNumbers(Job& job) {
                                        mode == Mode::detect, settings.to});
   ReportSink sink(writer.fileLagsConsole(), job.console.out, job.file, settings.quiet);
   if (mode == Mode::batch && job.table != nullptr) {
-    return runTable({*job.table, settings.check, writer, settings.format, settings.to, sink, job.tableCounts,
-                     job.tally, job.messages, settings.jobs});
+    return runTable({*job.table, settings.check, writer, settings.format, settings.to, sink, job.tableCounts, job.tally,
+                     job.messages, settings.jobs});
   }
   if (mode == Mode::batch) {
     return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs);

@@ -40,8 +40,8 @@ SpecError parseColumnSpec(std::string_view value, bool ignoreCase, ColumnSpec& s
     spec.type = ignoreCase ? parseTypeIgnoringCase(keyword) : parseType(keyword);
     if (!spec.type) return SpecError::unknownType;
   }
-  std::size_t index = 0;
   if (name.size() > 1 && name.front() == '#') {
+    std::size_t index = 0;
     const char* const end = name.data() + name.size();
     const auto [stop, ec] = std::from_chars(name.data() + 1, end, index);
     if (ec == std::errc() && stop == end && index != 0) {

@@ -97,13 +97,15 @@ StateMap StateMap::of(std::string_view bytes, char delimiter) noexcept {
   std::size_t i = 0;
   for (; i < together && !(lanes[0] == lanes[1] && lanes[1] == lanes[2]); ++i) {
     const std::uint8_t c = classes[static_cast<unsigned char>(bytes[i])];
-    for (FieldState& lane : lanes) lane = kNext[static_cast<std::size_t>(lane)][c];
+    std::transform(lanes.begin(), lanes.end(), lanes.begin(),
+                   [c](FieldState lane) { return kNext[static_cast<std::size_t>(lane)][c]; });
   }
   if (lanes[0] == lanes[1] && lanes[1] == lanes[2]) {
     const FieldState one = runFrom(lanes[0], bytes.data(), i, bytes.size(), delimiter);
     lanes = {one, one, one};
   } else {
-    for (FieldState& lane : lanes) lane = runFrom(lane, bytes.data(), i, bytes.size(), delimiter);
+    std::transform(lanes.begin(), lanes.end(), lanes.begin(),
+                   [&](FieldState lane) { return runFrom(lane, bytes.data(), i, bytes.size(), delimiter); });
   }
   map.end_[static_cast<std::size_t>(FieldState::recordStart)] = lanes[0];
   map.end_[static_cast<std::size_t>(FieldState::fieldStart)] = lanes[0];

@@ -11,6 +11,7 @@
 #ifndef VERINUM_TABLE_FIELD_SCANNER_H_
 #define VERINUM_TABLE_FIELD_SCANNER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -183,12 +184,10 @@ std::optional<std::size_t> FieldStream::feed(std::string_view piece, Sink& sink)
     if (state_ == FieldState::inQuotes) {
       const std::size_t quote = piece.find('"', i);
       const std::size_t stop = quote == std::string_view::npos ? n : quote;
-      for (std::size_t j = i; j < stop; ++j) lines_ += piece[j] == '\n' ? 1 : 0;
-      if (stop > i) sink.value(field_, piece.substr(i, stop - i));
-      if (quote == std::string_view::npos) {
-        i = n;
-        break;
-      }
+      const std::string_view inside = piece.substr(i, stop - i);
+      lines_ += static_cast<std::uint64_t>(std::count(inside.begin(), inside.end(), '\n'));
+      if (!inside.empty()) sink.value(field_, inside);
+      if (quote == std::string_view::npos) break;
       i = quote + 1;
       state_ = FieldState::afterQuote;
       continue;

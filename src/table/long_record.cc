@@ -1,5 +1,6 @@
 #include "table/long_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -60,9 +61,8 @@ bool LongRecord::keep(Cell& cell, std::string_view bytes) {
   cell.unwritten.append(bytes);
   if (cell.unwritten.size() >= std::size_t{1} << 16 && !flush(cell)) return false;
   sanitized_.assign(bytes);
-  for (char& c : sanitized_) {
-    if (c == ',' || c == '\r' || c == '\n') c = 'x';
-  }
+  std::replace_if(
+      sanitized_.begin(), sanitized_.end(), [](char c) { return c == ',' || c == '\r' || c == '\n'; }, 'x');
   cell.line->feed(sanitized_);
   return true;
 }
@@ -102,7 +102,6 @@ TableEnd LongRecord::write(ReportSink& sink, LineBytes raw, std::uint64_t line, 
   const std::vector<table::Column>& columns = job_.input.columns();
   std::vector<Record> records(columns.size());
   std::vector<std::string> scratch(columns.size());
-  std::string compacted;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     Cell& cell = cells_[c];
     if (cell.fd >= 0) {

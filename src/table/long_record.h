@@ -52,7 +52,7 @@ class LongRecord {
   };
   bool spill(Cell& cell);
   bool keep(Cell& cell, std::string_view bytes);
-  bool flush(Cell& cell);
+  static bool flush(Cell& cell);
 
   const TableJob& job_;
   table::FieldStream stream_;

@@ -1,6 +1,8 @@
 #include "table/table_mode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -91,11 +93,12 @@ bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Outpu
   }
   const std::string_view view = std::string_view(bytes).substr(bom);
   std::vector<std::string> names;
-  std::string scratch;
   if (ended) {
-    for (const table::FieldSpan& f : scanner.fields()) {
-      names.emplace_back(table::fieldValue(view.substr(f.begin, f.end - f.begin), scratch));
-    }
+    std::string scratch;
+    const std::vector<table::FieldSpan>& fields = scanner.fields();
+    std::transform(fields.begin(), fields.end(), std::back_inserter(names), [&](const table::FieldSpan& f) {
+      return std::string(table::fieldValue(view.substr(f.begin, f.end - f.begin), scratch));
+    });
     headerBytes_.assign(bytes, 0, bom + scanner.contentEnd());
     headerLineEnd_.assign(view.substr(scanner.contentEnd(), scanner.end() - scanner.contentEnd()));
     pending_.assign(view.substr(scanner.end()));

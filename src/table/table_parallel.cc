@@ -25,31 +25,31 @@ namespace {
 // A chunk of the file and the reports of the records that begin in it.
 struct Slot {
   std::uint64_t chunk = 0;
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t firstLine = 0;  // the line the chunk's first byte is on
+  std::uint64_t nextLine = 0;   // the line after its last record
+  std::uint64_t end = 0;        // offset just past its last record
+  std::uint64_t unclosedLine = 0;
+  std::optional<std::uint64_t> longAt;  // a record too long to hold begins here, on nextLine
+  std::vector<char> bytes;              // the chunk, and the rest of its last record
+  ReportBlock block;
+  TableTally counts;
+  Tally tally;
+  int error = 0;
   bool claimed = false;
   bool mapped = false;    // map and lineFeeds are known
   bool resolved = false;  // start and firstLine are known
   bool ready = false;     // the reports are made
-  table::StateMap map;
-  std::uint64_t lineFeeds = 0;
   table::FieldState start = table::FieldState::recordStart;
-  std::uint64_t firstLine = 0;  // the line the chunk's first byte is on
-  std::vector<char> bytes;      // the chunk, and the rest of its last record
-  ReportBlock block;
-  TableTally counts;
-  Tally tally;
-  bool records = false;        // whether a record begins in the chunk
-  std::uint64_t nextLine = 0;  // the line after its last record
-  std::uint64_t end = 0;       // offset just past its last record
+  bool records = false;  // whether a record begins in the chunk
   bool unclosed = false;
-  std::uint64_t unclosedLine = 0;
-  std::optional<std::uint64_t> longAt;  // a record too long to hold begins here, on nextLine
-  int error = 0;
+  table::StateMap map;
 };
 
 class TableParallel {
  public:
   TableParallel(const TableJob& job, std::uint64_t from, std::uint64_t to, std::uint64_t firstLine, unsigned workers,
-                TableLimits limits)
+                const TableLimits& limits)
       : job_(job),
         fd_(job.input.fd()),
         from_(from),
@@ -85,7 +85,7 @@ class TableParallel {
   Slot& slotOf(std::uint64_t chunk) { return slots_[chunk % slots_.size()]; }
   void work();
   void fill(Slot& slot);
-  bool load(Slot& slot, std::uint64_t offset, std::size_t want);
+  bool load(Slot& slot, std::uint64_t offset, std::size_t want) const;
   void resolve(Slot& slot);
   TableEnd writeLong(ReportSink& out, std::uint64_t at, std::uint64_t& end, std::uint64_t& line,
                      std::uint64_t& unclosedLine);
@@ -160,7 +160,7 @@ void TableParallel::resolve(Slot& slot) {
 
 // Reads `want` more bytes at `offset` onto the end of the slot's bytes;
 // false at the end of the file or on a failure (then error is set).
-bool TableParallel::load(Slot& slot, std::uint64_t offset, std::size_t want) {
+bool TableParallel::load(Slot& slot, std::uint64_t offset, std::size_t want) const {
   const std::size_t had = slot.bytes.size();
   slot.bytes.resize(had + want);
   std::size_t got = 0;
@@ -324,15 +324,14 @@ TableEnd checkTableInParallel(const TableJob& job, ReportSink& out, std::uint64_
   const std::uint64_t chunks = (*size - *from + chunk - 1) / chunk;
   const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(jobs, chunks));
   std::uint64_t end = *from;
-  TableEnd result = TableEnd::done;
   sys::holdStopSignals(true);  // the workers leave them to this thread
   {
     TableParallel parallel(job, *from, *size, line, workers, limits);
     sys::holdStopSignals(false);
     if (!parallel.working()) return TableEnd::done;
-    result = parallel.write(out, end, line, unclosedLine);
+    const TableEnd result = parallel.write(out, end, line, unclosedLine);
+    if (result != TableEnd::done) return result;
   }
-  if (result != TableEnd::done) return result;
   // The file may have grown meanwhile: the rest is read as a stream.
   if (!sys::seekTo(job.input.fd(), end)) return TableEnd::readFailed;
   pending = {};

@@ -53,6 +53,14 @@ std::size_t findDelimiterOrLineFeed(const char* p, std::size_t i, std::size_t n,
   return n;
 }
 
+// The high bit of each byte of `x` that equals `c`, exactly: no borrow
+// crosses from one byte to the next.
+std::uint64_t exactBytes(std::uint64_t x, char c) noexcept {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fU;
+  const std::uint64_t y = x ^ (0x0101010101010101U * static_cast<unsigned char>(c));
+  return ~(((y & kLow7) + kLow7) | y) & ~kLow7;
+}
+
 // The state after bytes [i, n) from `s`, going from quote to quote: outside
 // quotes only a quote can change more than the byte before it tells, and
 // inside them only a quote can end them.
@@ -148,6 +156,17 @@ void RecordScanner::start() {
   fields_.clear();
 }
 
+// A line feed outside quotes at `j`: the record ends, a carriage return
+// before it (never quoted: a quoted one keeps the field open) with it.
+bool RecordScanner::endRecord(const char* p, std::size_t j) {
+  contentEnd_ = j > 0 && p[j - 1] == '\r' ? j - 1 : j;
+  endField(contentEnd_);
+  end_ = j + 1;
+  at_ = end_;
+  state_ = FieldState::recordStart;
+  return true;
+}
+
 bool RecordScanner::scan(std::string_view record) {
   const char* const p = record.data();
   const std::size_t n = record.size();
@@ -172,6 +191,37 @@ bool RecordScanner::scan(std::string_view record) {
       ++i;
       continue;
     }
+    // Eight bytes at a time, each delimiter in them in turn, up to a line
+    // feed or a quote that opens a field.
+    if constexpr (std::endian::native == std::endian::little) {
+      bool quote = false;
+      while (i + 8 <= n && !quote) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, p + i, 8);
+        std::uint64_t found = exactBytes(x, delimiter_) | exactBytes(x, '\n');
+        if (found == 0) {
+          s = FieldState::inField;
+          i += 8;
+          continue;
+        }
+        std::size_t j = 0;
+        do {
+          j = i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+          if (p[j] == '\n') return endRecord(p, j);
+          endField(j);
+          s = FieldState::fieldStart;
+          quote = j + 1 < n && p[j + 1] == '"';
+          found &= found - 1;
+        } while (found != 0 && !quote);
+        if (quote) {
+          i = j + 1;
+        } else {
+          if (j + 1 < i + 8) s = FieldState::inField;
+          i += 8;
+        }
+      }
+      if (quote || i >= n) continue;
+    }
     const std::size_t j = findDelimiterOrLineFeed(p, i, n, delimiter_);
     if (j > i) s = FieldState::inField;
     if (j == n) {
@@ -184,14 +234,7 @@ bool RecordScanner::scan(std::string_view record) {
       i = j + 1;
       continue;
     }
-    // A line feed outside quotes: the record ends, a carriage return before
-    // it (never quoted: a quoted one keeps the field open) with it.
-    contentEnd_ = j > 0 && p[j - 1] == '\r' ? j - 1 : j;
-    endField(contentEnd_);
-    end_ = j + 1;
-    at_ = end_;
-    state_ = FieldState::recordStart;
-    return true;
+    return endRecord(p, j);
   }
   at_ = i;
   state_ = s;

@@ -118,6 +118,7 @@ class RecordScanner {
   [[nodiscard]] char delimiter() const { return delimiter_; }
 
  private:
+  bool endRecord(const char* p, std::size_t j);
   void endField(std::size_t at) {
     fields_.push_back({fieldBegin_, at});
     fieldBegin_ = at + 1;

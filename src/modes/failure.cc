@@ -46,6 +46,7 @@ ExitStatus showFailure(Failure failure, Output& messages, std::string_view optio
       messages.write("\nInvalid value for -delimiter: use one character or tab.\n");
       return kExitUsage;
     case Failure::noTempSpace: messages.write("\nLine too long for temporary space.\n"); return kExitFailure;
+    case Failure::noRecordSpace: messages.write("\nRecord too long for temporary space.\n"); return kExitFailure;
   }
   return kExitFailure;
 }

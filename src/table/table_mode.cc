@@ -419,7 +419,7 @@ ExitStatus runTable(const TableJob& job) {
   sys::releaseStopSignals();
   if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
   if (end == TableEnd::readFailed) return showFailure(Failure::cannotRead, job.messages);
-  if (end == TableEnd::noTempSpace) return showFailure(Failure::noTempSpace, job.messages);
+  if (end == TableEnd::noTempSpace) return showFailure(Failure::noRecordSpace, job.messages);
   if (end == TableEnd::unclosedQuote) {
     writeUnclosedQuote(job.messages, unclosedLine);
     return kExitFailure;

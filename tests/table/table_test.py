@@ -421,6 +421,14 @@ def check_long_records(folder, sanitized):
             check(len(objs) == 8 and objs[5]["verdict"] == b[0]["verdict"] and objs[4]["verdict"] == b[1]["verdict"],
                   "long records: verdicts differ from batch mode")
             del objs
+    # No temporary space for a record too long to hold that comes through a
+    # pipe: every earlier record first, then a message.
+    table = b"sku,notes\n1,4006381333931\n2,\"" + b"q" * (3 << 20) + b"\"\n3,x\n"
+    env = dict(os.environ, TMPDIR=os.path.join(folder, "missing"))
+    r = subprocess.run([VERINUM, "-i", "-", "-column", "notes:ean", "-format", "json"], input=table,
+                       capture_output=True, env=env, timeout=60)
+    check(r.returncode == 2 and r.stderr == b"\nRecord too long for temporary space.\n" and
+          r.stdout.count(b"\n") == 1 and b'"line":2' in r.stdout, f"no temporary space: {r.returncode} {r.stderr!r}")
     # A quote left open in a long record: every earlier record first.
     with open(path, "wb") as f:
         f.write(b"sku,notes\n1,4006381333931\n2,\"" + b"z\n" * 2_000_000)

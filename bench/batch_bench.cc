@@ -11,6 +11,16 @@
 // Run it under taskset to give it fewer processors.
 //
 //   batch_bench VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES] [BASELINE]
+//
+// With "table" after VERINUM it times table input instead: a generated
+// catalogue of six columns, a third of its rows with quoted commas or
+// quotes, its GTIN and ISBN columns checked, on one thread per checked cell
+// against batch mode on the same numbers as Number,Type lines, every
+// processor against one, and against what users do today: Python's csv
+// module with python-stdnum, and the csv module cutting the columns into
+// Number,Type lines for batch mode (both with /usr/bin/python3).
+//
+//   batch_bench VERINUM table [ROWS] [ROUNDS] [FOLDER]
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -185,9 +195,152 @@ void figure(const char* what, double value, const char* goal) {
   std::printf("  %-58s %8.2f   %s\n", what, value, goal);
 }
 
+// --- tables
+
+// A number of `length` digits, the last its check digit by weights 1, 3
+// from the left (EAN-13 and ISBN-13).
+std::string withCheckDigit(std::mt19937_64& rng, std::string body, std::size_t length) {
+  while (body.size() + 1 < length) body += static_cast<char>('0' + rng() % 10);
+  int sum = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) sum += (body[i] - '0') * (i % 2 == 0 ? 1 : 3);
+  return body + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// The catalogue, and the same numbers as Number,Type lines. One GTIN in
+// seven carries a wrong check digit.
+void makeCatalogue(const std::string& table, const std::string& lines, long rows) {
+  std::mt19937_64 rng(20261224);
+  FILE* t = std::fopen(table.c_str(), "wb");
+  FILE* l = std::fopen(lines.c_str(), "wb");
+  if (t == nullptr || l == nullptr) std::exit(1);
+  std::string a = "sku,name,gtin,isbn,price,stock\r\n";
+  std::string b;
+  static const char* const kNames[] = {"\"Mug, 12 oz\"", "\"5\"\" plate, \"\"Best\"\" seller\"", "Plain cup"};
+  for (long i = 0; i < rows; ++i) {
+    std::string gtin = withCheckDigit(rng, "", 13);
+    if (i % 7 == 0) gtin.back() = static_cast<char>('0' + (gtin.back() - '0' + 1) % 10);
+    const std::string isbn = withCheckDigit(rng, "978", 13);
+    char sku[16];
+    std::snprintf(sku, sizeof sku, "SKU%07ld", i);
+    a += std::string(sku) + "," + kNames[i % 3] + "," + gtin + "," + isbn + "," + std::to_string(100 + rng() % 9900) +
+         "," + std::to_string(rng() % 500) + "\r\n";
+    b += gtin + ",ean\n" + isbn + ",isbn13\n";
+    if (a.size() > (1 << 20)) {
+      std::fwrite(a.data(), 1, a.size(), t);
+      std::fwrite(b.data(), 1, b.size(), l);
+      a.clear();
+      b.clear();
+    }
+  }
+  std::fwrite(a.data(), 1, a.size(), t);
+  std::fwrite(b.data(), 1, b.size(), l);
+  std::fclose(t);
+  std::fclose(l);
+}
+
+void writeText(const std::string& path, const char* text) { std::ofstream(path) << text; }
+
+// What users do today, in Python: check the columns with python-stdnum, or
+// cut them into Number,Type lines for batch mode.
+constexpr const char* kStdnumScript = R"(import csv, sys
+from stdnum import ean, isbn
+with open(sys.argv[1], newline="") as f, open(sys.stdout.fileno(), "w", closefd=False) as out:
+    r = csv.reader(f)
+    next(r)
+    for row in r:
+        out.write("%s %s\n%s %s\n" % (row[2], ean.is_valid(row[2]), row[3], isbn.is_valid(row[3])))
+)";
+constexpr const char* kCutScript = R"(import csv, sys
+with open(sys.argv[1], newline="") as f, open(sys.stdout.fileno(), "w", closefd=False) as out:
+    r = csv.reader(f)
+    next(r)
+    for row in r:
+        out.write(row[2] + ",ean\n" + row[3] + ",isbn13\n")
+)";
+
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+int tableBench(const std::string& verinum, long rows, int rounds, const std::string& folder) {
+  const std::string table = folder + "/verinum-bench-catalogue.csv";
+  const std::string lines = folder + "/verinum-bench-catalogue-lines.txt";
+  const std::string stdnum = folder + "/verinum-bench-stdnum.py";
+  const std::string cut = folder + "/verinum-bench-cut.py";
+  makeCatalogue(table, lines, rows);
+  writeText(stdnum, kStdnumScript);
+  writeText(cut, kCutScript);
+  const unsigned all = processors();
+  const std::string n = std::to_string(all);
+  const std::vector<std::string> columns = {"-column", "gtin:ean", "-column", "isbn:isbn13"};
+  const auto tableArgs = [&](const std::string& jobs) {
+    std::vector<std::string> args = {verinum, "-i", table, "-j", jobs};
+    args.insert(args.end(), columns.begin(), columns.end());
+    return args;
+  };
+  std::vector<Command> commands = {
+      {"table -j 1", tableArgs("1"), "/dev/null"},
+      {"batch -j 1, same numbers", {verinum, "-i", lines, "-j", "1"}, "/dev/null"},
+      {"table -j " + n, tableArgs(n), "/dev/null"},
+      {"table -j " + n + " -format csv", tableArgs(n), "/dev/null"},
+  };
+  commands.back().args.insert(commands.back().args.end(), {"-format", "csv"});
+  std::vector<Command> python = {
+      {"python csv + stdnum", {"/usr/bin/python3", stdnum, table}, "/dev/null"},
+      {"python csv cut | batch",
+       {"sh", "-c", "/usr/bin/python3 '" + cut + "' '" + table + "' | '" + verinum + "' -i -"},
+       "/dev/null"},
+  };
+  std::vector<double> loads;
+  for (int round = 0; round < rounds; ++round) {
+    loads.push_back(loadAverage());
+    for (Command& c : commands) {
+      const Sample s = runOnce(c.args, c.stdoutPath);
+      c.times.push_back(s.seconds);
+      c.maxRssKiB = std::max(c.maxRssKiB, s.maxRssKiB);
+    }
+    if (round < 3) {  // Python takes seconds a round
+      for (Command& c : python) {
+        const Sample s = runOnce(c.args, c.stdoutPath);
+        c.times.push_back(s.seconds);
+        c.maxRssKiB = std::max(c.maxRssKiB, s.maxRssKiB);
+      }
+    }
+  }
+  std::printf(
+      "catalogue: %ld rows, %.1f MB, 2 checked columns (%ld cells), %u processors, %d rounds, load "
+      "average %.1f to %.1f\n",
+      rows, static_cast<double>(fileSize(table)) / 1e6, 2 * rows, all, rounds,
+      *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+  std::printf("%-34s %10s %8s %14s %12s\n", "command", "median ms", "min ms", "cells/s", "peak KiB");
+  for (const std::vector<Command>* group : {&commands, &python}) {
+    for (const Command& c : *group) {
+      const double t = median(c.times);
+      std::printf("%-34s %10.1f %8.1f %14.0f %12ld\n", c.name.c_str(), t * 1e3, fastest(c.times) * 1e3,
+                  static_cast<double>(2 * rows) / t, c.maxRssKiB);
+    }
+  }
+  const double one = median(commands[0].times);
+  const double batch = median(commands[1].times);
+  const double many = median(commands[2].times);
+  std::printf("table -j 1 / batch -j 1 on the same numbers: %.2fx (goal: within 1.5x)\n", one / batch);
+  std::printf("table -j %u speed-up over -j 1: %.2fx (goal: 5x on 15 processors)\n", all, one / many);
+  std::printf("python csv + stdnum / table -j %u: %.0fx (expected: 100x or more)\n", all,
+              median(python[0].times) / many);
+  std::printf("python csv cut | batch / table -j %u: %.1fx (expected: 10x or more)\n", all,
+              median(python[1].times) / many);
+  for (const std::string& path : {table, lines, stdnum, cut}) std::remove(path.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[2]) == "table") {
+    return tableBench(argv[1], argc > 3 ? std::atol(argv[3]) : 1000000, argc > 4 ? std::atoi(argv[4]) : 7,
+                      argc > 5 ? argv[5] : "/tmp");
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s VERINUM [LINES] [ROUNDS] [FOLDER] [LONG_LINE_BYTES] [BASELINE]\n", argv[0]);
     return 2;

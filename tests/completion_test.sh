@@ -106,17 +106,17 @@ for option in "${options[@]}"; do
 done
 expect "$(joined "${options[@]}")" "-"
 expect "-createNumMod10" "-cr"
-expect "-compact|-createNumMod10" "-c"
+expect "-column|-compact|-createNumMod10" "-c"
 expect "$(starting -is)" "-is"
 expect "-uspsmo" "-imei" "1" "-us"
 
 # Values: keywords for -to, the formats for -format, nothing for a number,
-# a pattern or a count.
+# a pattern, a count, a column or a delimiter.
 expect "$(joined "${keywords[@]}")" "-imei" "490154203237518" "-to" ""
 expect "isbn10|isbn13" "-to" "isbn1"
 expect "csv|json|text" "-format" ""
 expect "json" "-format" "j"
-for option in "${options[@]:0:${#keywords[@]}}" -createNumMod10 -j -detect; do
+for option in "${options[@]:0:${#keywords[@]}}" -createNumMod10 -j -detect -column -delimiter; do
   expect "" "$option" ""
 done
 

@@ -34,7 +34,7 @@ while read -r option value _; do
   if [[ $value == - ]]; then
     grep -A1 -x '\.TP' <<<"$section" | grep -qx "\.B \\\\${option}" || fail "no entry for $option"
   else
-    grep -A1 -x '\.TP' <<<"$section" | grep -qx "\.BI \\\\${option} \" [a-z]*\"" || fail "no entry for $option"
+    grep -A1 -x '\.TP' <<<"$section" | grep -qx "\.BI \\\\${option} \" [a-z:]*\"" || fail "no entry for $option"
   fi
   if [[ $value == *"|"* ]]; then
     IFS='|' read -ra words <<<"$value"

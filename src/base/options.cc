@@ -21,6 +21,8 @@ std::string completionLine(const OptionRow& row) {
     case ValueKind::count: value = "count"; break;
     case ValueKind::type: value = "type"; break;
     case ValueKind::word: value = row.words; break;
+    case ValueKind::column: value = "column"; break;
+    case ValueKind::character: value = "character"; break;
   }
   std::string line(row.name);
   line.append(" ").append(value).append(" ").append(row.description);

@@ -17,13 +17,15 @@ namespace verinum {
 
 /// What follows an option on the command line.
 enum class ValueKind : std::uint8_t {
-  none,     ///< Nothing: the option is a flag or a mode of its own.
-  file,     ///< A file name.
-  number,   ///< A number to check.
-  pattern,  ///< A generation pattern.
-  count,    ///< A whole number from 1 to the row's limit.
-  type,     ///< A batch keyword of the type table.
-  word,     ///< One of the row's words.
+  none,       ///< Nothing: the option is a flag or a mode of its own.
+  file,       ///< A file name.
+  number,     ///< A number to check.
+  pattern,    ///< A generation pattern.
+  count,      ///< A whole number from 1 to the row's limit.
+  type,       ///< A batch keyword of the type table.
+  word,       ///< One of the row's words.
+  column,     ///< A table column and its type: NAME:TYPE or #N:TYPE.
+  character,  ///< One character, or a word naming one.
 };
 
 /// One option.
@@ -37,7 +39,7 @@ struct OptionRow {
 
 /// The options, in the order the shells list them. The words of -format are
 /// in the order of Format.
-inline constexpr std::array<OptionRow, 13> kOptions{{
+inline constexpr std::array<OptionRow, 15> kOptions{{
     {"-i", ValueKind::file, "", 0, "Check every Number,Type line of a file"},
     {"-o", ValueKind::file, "", 0, "Also write the reports into a file"},
     {"-createNumMod10", ValueKind::pattern, "", 0, "Generate Luhn-valid numbers from a pattern of digits and *"},
@@ -48,6 +50,8 @@ inline constexpr std::array<OptionRow, 13> kOptions{{
     {"-compact", ValueKind::none, "", 0, "Ignore blanks and hyphens in numbers and the case of keywords"},
     {"-j", ValueKind::count, "", 1024, "Number of worker threads"},
     {"-to", ValueKind::type, "", 0, "Convert the number into another type"},
+    {"-column", ValueKind::column, "", 0, "Check a column of a CSV or TSV table as a type, NAME or #N then TYPE"},
+    {"-delimiter", ValueKind::character, "", 0, "Field separator of a table, one character or tab"},
     {"-detect", ValueKind::number, "", 0, "Name every type for which a number is valid"},
     {"-version", ValueKind::none, "", 0, "Show the version and licence"},
     {"-help", ValueKind::none, "", 0, "Show the help screen"},
@@ -74,6 +78,8 @@ inline constexpr const OptionRow& kSummary = option("-summary");
 inline constexpr const OptionRow& kCompact = option("-compact");
 inline constexpr const OptionRow& kJobs = option("-j");
 inline constexpr const OptionRow& kTo = option("-to");
+inline constexpr const OptionRow& kColumn = option("-column");
+inline constexpr const OptionRow& kDelimiter = option("-delimiter");
 inline constexpr const OptionRow& kDetect = option("-detect");
 inline constexpr const OptionRow& kVersion = option("-version");
 inline constexpr const OptionRow& kHelp = option("-help");

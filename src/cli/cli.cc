@@ -17,6 +17,7 @@
 #include "printers/any_writer.h"
 #include "printers/summary.h"
 #include "record/number_types.h"
+#include "table/table_mode.h"
 
 namespace verinum {
 
@@ -67,10 +68,12 @@ struct Job {
   const char* value;
   const Settings& settings;
   const BatchInput* input;
+  const TableInput* table;
   Output& file;
   Output& messages;
   const Console& console;
   Tally tally;
+  TableTally tableCounts;
 };
 
 ExitStatus checkNumbers(Job& job) {
@@ -79,6 +82,10 @@ ExitStatus checkNumbers(Job& job) {
   const AnyWriter writer = makeWriter({settings.format, mode == Mode::batch ? ReportMode::batch : ReportMode::single,
                                        mode == Mode::detect, settings.to});
   ReportSink sink(writer.fileLagsConsole(), job.console.out, job.file, settings.quiet);
+  if (mode == Mode::batch && job.table != nullptr) {
+    return runTable({*job.table, settings.check, writer, settings.format, settings.to, sink, job.tableCounts, job.tally,
+                     job.messages, settings.jobs});
+  }
   if (mode == Mode::batch) {
     // The tally of every line only where it is shown or judged.
     return runBatch(*job.input, settings.check, writer, sink, job.tally, job.messages, settings.jobs,
@@ -110,6 +117,7 @@ struct Plan {
   const char* outputPath = nullptr;
   const char* value = nullptr;
   std::optional<BatchInput> input;
+  std::optional<TableInput> table;
 };
 
 // Reads the command line into `plan`; the status of a refusal, said on the
@@ -138,6 +146,13 @@ std::optional<ExitStatus> parse(Args args, const Console& console, Plan& plan) {
     if (const std::optional<Failure> refusal = input.refusal()) {
       return showFailure(*refusal, input.consoleIsInput() ? console.err : messages);
     }
+    // A table's header is read before the output file is opened: a column it
+    // lacks ends the run with no file created.
+    if (plan.settings.table.on()) {
+      const TableInput& table =
+          plan.table.emplace(input.fd(), plan.value, plan.settings.table, plan.settings.check.compact, messages);
+      if (table.failed()) return kExitFailure;
+    }
   }
   return std::nullopt;
 }
@@ -147,7 +162,11 @@ std::optional<ExitStatus> parse(Args args, const Console& console, Plan& plan) {
 ExitStatus finish(const Plan& plan, const Job& job, ExitStatus status, bool outputFailed) {
   const Settings& settings = plan.settings;
   if (!plan.decision.checks()) return status;
-  if (settings.summary) writeSummary(job.tally, job.console.err);
+  if (settings.summary && plan.table) {
+    writeTableSummary(job.tableCounts, plan.table->columns(), job.console.err);
+  } else if (settings.summary) {
+    writeSummary(job.tally, job.console.err);
+  }
   if (settings.strict && status == kExitSuccess && !allAccepted(job.tally)) status = kExitInvalidData;
   // Under -strict an output file that could not be created fails the run,
   // whatever the numbers were.
@@ -178,7 +197,16 @@ ExitStatus run(Args args, const Console& console) {
   // after them.
   const bool outputFailed = plan.outputPath != nullptr && !inputMissing && !file.open(plan.outputPath);
   if (outputFailed) static_cast<void>(showFailure(Failure::cannotOpen, messages));
-  Job job{plan.decision, plan.value, plan.settings, plan.input ? &*plan.input : nullptr, file, messages, console, {}};
+  Job job{plan.decision,
+          plan.value,
+          plan.settings,
+          plan.input ? &*plan.input : nullptr,
+          plan.table ? &*plan.table : nullptr,
+          file,
+          messages,
+          console,
+          {},
+          {}};
   ExitStatus status = runMode(job);
   if (!file.close()) status = showFailure(Failure::cannotWrite, messages);
   return finish(plan, job, status, outputFailed);

@@ -52,6 +52,33 @@ std::optional<ValueKind> valueKindOf(std::string_view name) {
   return typeOption ? std::optional<ValueKind>(ValueKind::number) : std::nullopt;
 }
 
+// Every -column counts, in the order given; the last -delimiter does.
+std::optional<SettingsError> parseTableOptions(Args args, Settings& settings) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (std::string_view(args[i]) != opt::kColumn.name) continue;
+    if (i + 1 == args.size()) return SettingsError{Failure::missingValue, opt::kColumn.name};
+    table::ColumnSpec spec;
+    switch (table::parseColumnSpec(args[i + 1], settings.check.compact, spec)) {
+      case table::SpecError::none: break;
+      case table::SpecError::noColon: return SettingsError{Failure::badColumn, opt::kColumn.name};
+      case table::SpecError::unknownType: return SettingsError{Failure::badColumnType, opt::kColumn.name};
+    }
+    settings.table.columns.push_back(std::move(spec));
+  }
+  std::optional<SettingsError> error;
+  if (const std::optional<std::string_view> delimiter = valueOf(opt::kDelimiter, args, error)) {
+    if (*delimiter == "tab") {
+      settings.table.delimiter = '\t';
+    } else if (delimiter->size() == 1 && static_cast<unsigned char>(delimiter->front()) < 0x80 &&
+               delimiter->front() != '"' && delimiter->front() != '\n' && delimiter->front() != '\r') {
+      settings.table.delimiter = delimiter->front();
+    } else {
+      return SettingsError{Failure::badDelimiter, opt::kDelimiter.name};
+    }
+  }
+  return error;
+}
+
 }  // namespace
 
 std::vector<std::string_view> unknownOptions(Args args) {
@@ -90,7 +117,8 @@ std::optional<SettingsError> parseSettings(Args args, Settings& settings) {
     settings.to = findByKeyword(*to);
     if (settings.to == nullptr) return SettingsError{Failure::badType, opt::kTo.name};
   }
-  return error;
+  if (error) return error;
+  return parseTableOptions(args, settings);
 }
 
 }  // namespace verinum

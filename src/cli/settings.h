@@ -11,6 +11,7 @@
 #include "printers/report_writer.h"
 #include "record/number_types.h"
 #include "record/record.h"
+#include "table/table_options.h"
 
 namespace verinum {
 
@@ -36,6 +37,7 @@ struct Settings {
   CheckOptions check;              ///< -compact.
   unsigned jobs = 0;               ///< -j N: worker threads; 0 for the CPUs available.
   const NumberType* to = nullptr;  ///< -to TYPE: valid numbers written as this type.
+  TableOptions table;              ///< -column and -delimiter: batch input read as a table.
 };
 
 /// A failure to read the settings, with the option it concerns.

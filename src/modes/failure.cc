@@ -48,7 +48,20 @@ ExitStatus showFailure(Failure failure, Output& messages, std::string_view optio
     case Failure::cannotRead: messages.write("\nUnable to read file.\n"); return kExitFailure;
     case Failure::cannotWrite: messages.write("\nUnable to write file.\n"); return kExitFailure;
     case Failure::sameFile: messages.write("\nInput and output file are the same.\n"); return kExitFailure;
+    case Failure::badColumn: messages.write("\nInvalid value for -column: use NAME:TYPE.\n"); return kExitUsage;
+    case Failure::badColumnType: {
+      messages.write("\nInvalid value for -column: use NAME:TYPE with TYPE ");
+      for (const NumberType& type : kNumberTypes) {
+        messages.write(type.keyword);
+        messages.write(&type == &kNumberTypes.back() ? " or detect.\n" : ", ");
+      }
+      return kExitUsage;
+    }
+    case Failure::badDelimiter:
+      messages.write("\nInvalid value for -delimiter: use one character or tab.\n");
+      return kExitUsage;
     case Failure::noTempSpace: messages.write("\nLine too long for temporary space.\n"); return kExitFailure;
+    case Failure::noRecordSpace: messages.write("\nRecord too long for temporary space.\n"); return kExitFailure;
   }
   return kExitFailure;
 }

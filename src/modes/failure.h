@@ -22,6 +22,10 @@ enum class Failure : std::uint8_t {
   cannotWrite,         ///< The output file failed while it was written or closed.
   sameFile,            ///< The output file is the input file.
   noTempSpace,         ///< A line from a pipe was too long for the temporary space.
+  noRecordSpace,       ///< A table record or cell was too long for the temporary space.
+  badColumn,           ///< A -column value has no ':'.
+  badColumnType,       ///< A -column value names no type keyword.
+  badDelimiter,        ///< -delimiter is not one character or tab.
 };
 
 /// Writes the message of `failure` to `messages` and returns its status.

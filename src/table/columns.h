@@ -1,0 +1,64 @@
+// The columns of a table that are checked: named by -column values, found in
+// the header, and the fields the checks add to each record.
+#ifndef VERINUM_TABLE_COLUMNS_H_
+#define VERINUM_TABLE_COLUMNS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verinum/types.h"
+
+namespace verinum::table {
+
+/// The UTF-8 byte order mark, set aside at the start of a table.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// A column to check as `NAME:TYPE` names it.
+struct ColumnSpec {
+  std::string name;          ///< The header's field, when `index` is 0.
+  std::size_t index = 0;     ///< For `#N`: N, from 1.
+  std::string keyword;       ///< TYPE as given.
+  std::optional<Type> type;  ///< Nothing for `detect`.
+};
+
+/// What is wrong with a `NAME:TYPE` value.
+enum class SpecError : std::uint8_t { none, noColon, unknownType };
+
+/// Reads `value`, split at its last ':'. `ignoreCase` matches TYPE whatever
+/// its case. `#N` names the N-th field when N is a number from 1 on.
+[[nodiscard]] SpecError parseColumnSpec(std::string_view value, bool ignoreCase, ColumnSpec& spec);
+
+/// A column found in the header.
+struct Column {
+  std::size_t field = 0;     ///< Its place in a record, from 0.
+  std::string name;          ///< The header's field.
+  std::string keyword;       ///< TYPE as given.
+  std::optional<Type> type;  ///< Nothing for `detect`.
+};
+
+/// Finds each spec in `header` (the header's field values). On failure
+/// returns the message naming what is missing and the header's fields.
+[[nodiscard]] std::optional<std::string> findColumns(const std::vector<ColumnSpec>& specs,
+                                                     const std::vector<std::string>& header,
+                                                     std::vector<Column>& columns);
+
+/// Appends `value` as a field for `delimiter`, quoted, with its quotes
+/// doubled, exactly when it holds the delimiter, a quote, CR or LF.
+void appendField(std::string& out, std::string_view value, char delimiter);
+
+/// The names of the fields the checks add, in order: for each column
+/// NAME_verdict, NAME_expected, NAME_converted (when converting) and
+/// NAME_types (when detecting).
+[[nodiscard]] std::vector<std::string> addedNames(const std::vector<Column>& columns, bool converting);
+
+/// The delimiter a table named `path` has unless told: a tab for names
+/// ending in .tsv or .tab, else a comma.
+[[nodiscard]] char defaultDelimiter(std::string_view path) noexcept;
+
+}  // namespace verinum::table
+
+#endif  // VERINUM_TABLE_COLUMNS_H_

@@ -1,0 +1,266 @@
+#include "table/field_scanner.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace verinum::table {
+
+namespace {
+
+// The kinds of byte the machine tells apart.
+enum ByteClass : std::uint8_t { kOther, kQuote, kDelimiter, kLineFeed };
+
+std::array<std::uint8_t, 256> classesFor(char delimiter) noexcept {
+  std::array<std::uint8_t, 256> classes{};
+  classes[static_cast<unsigned char>(delimiter)] = kDelimiter;
+  classes['"'] = kQuote;
+  classes['\n'] = kLineFeed;
+  return classes;
+}
+
+// nextState() as a table: a row per state, a column per class.
+constexpr std::array<std::array<FieldState, 4>, kFieldStates> kNext = [] {
+  std::array<std::array<FieldState, 4>, kFieldStates> next{};
+  constexpr std::array<char, 4> kSample{'a', '"', ',', '\n'};
+  for (std::size_t s = 0; s < kFieldStates; ++s) {
+    for (std::size_t c = 0; c < 4; ++c) next[s][c] = nextState(static_cast<FieldState>(s), kSample[c], ',');
+  }
+  return next;
+}();
+
+// Where the next delimiter or line feed is at `i` or after, `n` if none:
+// eight bytes at a time, the lowest byte of a word that equals one of them
+// found by the classic zero-byte test (exact for the lowest match).
+std::size_t findDelimiterOrLineFeed(const char* p, std::size_t i, std::size_t n, char delimiter) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    const std::uint64_t d = kOnes * static_cast<unsigned char>(delimiter);
+    const std::uint64_t lf = kOnes * static_cast<unsigned char>('\n');
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, p + i, 8);
+      const std::uint64_t a = x ^ d;
+      const std::uint64_t b = x ^ lf;
+      const std::uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHighs;
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == delimiter || p[i] == '\n') return i;
+  }
+  return n;
+}
+
+// The high bit of each byte of `x` that equals `c`, exactly: no borrow
+// crosses from one byte to the next.
+std::uint64_t exactBytes(std::uint64_t x, char c) noexcept {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fU;
+  const std::uint64_t y = x ^ (0x0101010101010101U * static_cast<unsigned char>(c));
+  return ~(((y & kLow7) + kLow7) | y) & ~kLow7;
+}
+
+// The state after bytes [i, n) from `s`, going from quote to quote: outside
+// quotes only a quote can change more than the byte before it tells, and
+// inside them only a quote can end them.
+FieldState runFrom(FieldState s, const char* p, std::size_t i, std::size_t n, char delimiter) noexcept {
+  while (i < n) {
+    if (s == FieldState::afterQuote) {
+      s = nextState(s, p[i++], delimiter);
+      continue;
+    }
+    const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
+    const std::size_t stop = quote == nullptr ? n : static_cast<std::size_t>(quote - p);
+    if (s == FieldState::inQuotes) {
+      if (quote == nullptr) return s;
+      s = FieldState::afterQuote;
+      i = stop + 1;
+      continue;
+    }
+    // Outside quotes, the state after a byte is told by the byte alone.
+    if (stop > i) {
+      const char last = p[stop - 1];
+      s = last == '\n' ? FieldState::recordStart : (last == delimiter ? FieldState::fieldStart : FieldState::inField);
+    }
+    if (quote == nullptr) return s;
+    s = s == FieldState::inField ? FieldState::inField : FieldState::inQuotes;
+    i = stop + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+StateMap StateMap::of(std::string_view bytes, char delimiter) noexcept {
+  StateMap map;
+  if (bytes.empty()) return map;
+  const std::array<std::uint8_t, 256> classes = classesFor(delimiter);
+  // Outside quotes, at a record start, after a delimiter and after a quote
+  // in a quoted field every byte leads to the same state: three runs of the
+  // machine cover the five states, and they stay together once they meet,
+  // mostly within the first record. Each goes on alone past a few pages.
+  std::array<FieldState, 3> lanes{FieldState::recordStart, FieldState::inField, FieldState::inQuotes};
+  const std::size_t together = std::min<std::size_t>(bytes.size(), 4096);
+  std::size_t i = 0;
+  for (; i < together && !(lanes[0] == lanes[1] && lanes[1] == lanes[2]); ++i) {
+    const std::uint8_t c = classes[static_cast<unsigned char>(bytes[i])];
+    std::transform(lanes.begin(), lanes.end(), lanes.begin(),
+                   [c](FieldState lane) { return kNext[static_cast<std::size_t>(lane)][c]; });
+  }
+  if (lanes[0] == lanes[1] && lanes[1] == lanes[2]) {
+    const FieldState one = runFrom(lanes[0], bytes.data(), i, bytes.size(), delimiter);
+    lanes = {one, one, one};
+  } else {
+    std::transform(lanes.begin(), lanes.end(), lanes.begin(),
+                   [&](FieldState lane) { return runFrom(lane, bytes.data(), i, bytes.size(), delimiter); });
+  }
+  map.end_[static_cast<std::size_t>(FieldState::recordStart)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::fieldStart)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::afterQuote)] = lanes[0];
+  map.end_[static_cast<std::size_t>(FieldState::inField)] = lanes[1];
+  map.end_[static_cast<std::size_t>(FieldState::inQuotes)] = lanes[2];
+  return map;
+}
+
+std::string_view fieldValue(std::string_view raw, std::string& scratch) {
+  if (raw.empty() || raw.front() != '"') return raw;
+  const std::size_t close = raw.find('"', 1);
+  // The common case, "text" with no quote inside and nothing after it.
+  if (close + 1 == raw.size()) return raw.substr(1, close - 1);
+  scratch.clear();
+  std::size_t at = 1;
+  for (;;) {
+    const std::size_t quote = raw.find('"', at);
+    if (quote == std::string_view::npos) {
+      scratch.append(raw.substr(at));  // a field left open at the end of the input
+      break;
+    }
+    scratch.append(raw.substr(at, quote - at));
+    if (quote + 1 < raw.size() && raw[quote + 1] == '"') {
+      scratch += '"';
+      at = quote + 2;
+      continue;
+    }
+    // Closed: what follows, to the delimiter, is taken as it is.
+    scratch.append(raw.substr(quote + 1));
+    break;
+  }
+  return scratch;
+}
+
+void RecordScanner::start() {
+  state_ = FieldState::recordStart;
+  at_ = fieldBegin_ = contentEnd_ = end_ = 0;
+  lines_ = quoteLines_ = 0;
+  fields_.clear();
+}
+
+// A line feed outside quotes at `j`: the record ends, a carriage return
+// before it (never quoted: a quoted one keeps the field open) with it.
+bool RecordScanner::endRecord(const char* p, std::size_t j) {
+  contentEnd_ = j > 0 && p[j - 1] == '\r' ? j - 1 : j;
+  endField(contentEnd_);
+  end_ = j + 1;
+  at_ = end_;
+  state_ = FieldState::recordStart;
+  return true;
+}
+
+bool RecordScanner::scan(std::string_view record) {
+  const char* const p = record.data();
+  const std::size_t n = record.size();
+  std::size_t i = at_;
+  FieldState s = state_;
+  while (i < n) {
+    if (s == FieldState::inQuotes) {
+      const auto* quote = static_cast<const char*>(std::memchr(p + i, '"', n - i));
+      const std::size_t stop = quote == nullptr ? n : static_cast<std::size_t>(quote - p);
+      lines_ += static_cast<std::uint64_t>(std::count(p + i, p + stop, '\n'));
+      if (quote == nullptr) {
+        i = n;
+        break;
+      }
+      i = stop + 1;
+      s = FieldState::afterQuote;
+      continue;
+    }
+    if (p[i] == '"' && s != FieldState::inField) {
+      if (s != FieldState::afterQuote) quoteLines_ = lines_;
+      s = FieldState::inQuotes;
+      ++i;
+      continue;
+    }
+    // Eight bytes at a time, each delimiter in them in turn, up to a line
+    // feed or a quote that opens a field.
+    if constexpr (std::endian::native == std::endian::little) {
+      bool quote = false;
+      while (i + 8 <= n && !quote) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, p + i, 8);
+        std::uint64_t found = exactBytes(x, delimiter_) | exactBytes(x, '\n');
+        if (found == 0) {
+          s = FieldState::inField;
+          i += 8;
+          continue;
+        }
+        std::size_t j = 0;
+        do {
+          j = i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+          if (p[j] == '\n') return endRecord(p, j);
+          endField(j);
+          s = FieldState::fieldStart;
+          quote = j + 1 < n && p[j + 1] == '"';
+          found &= found - 1;
+        } while (found != 0 && !quote);
+        if (quote) {
+          i = j + 1;
+        } else {
+          if (j + 1 < i + 8) s = FieldState::inField;
+          i += 8;
+        }
+      }
+      if (quote || i >= n) continue;
+    }
+    const std::size_t j = findDelimiterOrLineFeed(p, i, n, delimiter_);
+    if (j > i) s = FieldState::inField;
+    if (j == n) {
+      i = n;
+      break;
+    }
+    if (p[j] == delimiter_) {
+      endField(j);
+      s = FieldState::fieldStart;
+      i = j + 1;
+      continue;
+    }
+    return endRecord(p, j);
+  }
+  at_ = i;
+  state_ = s;
+  return false;
+}
+
+bool RecordScanner::finish(std::string_view record) {
+  if (state_ == FieldState::inQuotes) return false;
+  contentEnd_ = end_ = record.size();
+  endField(contentEnd_);
+  state_ = FieldState::recordStart;
+  return true;
+}
+
+std::size_t firstRecordStart(std::string_view bytes, FieldState state, char delimiter, std::uint64_t& lines) noexcept {
+  lines = 0;
+  if (state == FieldState::recordStart) return 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      ++lines;
+      if (endsRecord(state)) return i + 1;
+    }
+    state = nextState(state, c, delimiter);
+  }
+  return bytes.size();
+}
+
+}  // namespace verinum::table

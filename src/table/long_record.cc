@@ -1,0 +1,184 @@
+#include "table/long_record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "batch/ordered_writer.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "record/fields.h"
+
+namespace verinum {
+
+namespace {
+
+// Reads bytes [from, to) of `bytes` in pieces and gives each to `take`,
+// which returns false to stop; false when a read fails.
+bool readRange(LineBytes bytes, std::uint64_t from, std::uint64_t to, const std::function<bool(std::string_view)>& take,
+               bool& stopped) {
+  std::vector<char> piece(std::size_t{1} << 16);
+  stopped = false;
+  while (from < to) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), to - from));
+    const std::ptrdiff_t n = sys::readAt(bytes.fd, piece.data(), want, bytes.offset + from);
+    // An interrupted read is read again: `take` decides when to stop.
+    if (n < 0 && sys::lastError() == EINTR) continue;
+    if (n <= 0) return false;
+    if (!take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
+      stopped = true;
+      return true;
+    }
+    from += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+LongRecord::LongRecord(const TableJob& job)
+    : job_(job), stream_(job.input.delimiter()), cells_(job.input.columns().size()) {}
+
+LongRecord::~LongRecord() {
+  for (const Cell& cell : cells_) {
+    if (cell.fd >= 0) static_cast<void>(sys::closeFile(cell.fd));
+  }
+}
+
+std::optional<std::size_t> LongRecord::feed(std::string_view piece, bool& ok) {
+  const std::optional<std::size_t> used = stream_.feed(piece, *this);
+  ok = ok_;
+  return used;
+}
+
+bool LongRecord::finish() { return stream_.finish(*this); }
+
+// A value too long to hold goes to a temporary file, and is checked as it
+// goes by: a line of it, made safe for LongLine's split at the first comma
+// (a comma, CR or LF is no digit, as the byte in its place is not).
+bool LongRecord::keep(Cell& cell, std::string_view bytes) {
+  // Written in large pieces: a quoted value comes in many small ones.
+  cell.unwritten.append(bytes);
+  if (cell.unwritten.size() >= std::size_t{1} << 16 && !flush(cell)) return false;
+  sanitized_.assign(bytes);
+  std::replace_if(
+      sanitized_.begin(), sanitized_.end(), [](char c) { return c == ',' || c == '\r' || c == '\n'; }, 'x');
+  cell.line->feed(sanitized_);
+  return true;
+}
+
+bool LongRecord::flush(Cell& cell) {
+  const bool written = sys::writeAll(cell.fd, cell.unwritten);
+  cell.unwritten.clear();
+  return written;
+}
+
+bool LongRecord::spill(Cell& cell) {
+  cell.fd = sys::openTemporaryFile();
+  if (cell.fd < 0) return false;
+  cell.line.emplace(job_.options);
+  const bool kept = keep(cell, cell.held);
+  cell.held = std::string();
+  return kept;
+}
+
+void LongRecord::value(std::size_t field, std::string_view bytes) {
+  const std::vector<table::Column>& columns = job_.input.columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].field != field || !ok_) continue;
+    Cell& cell = cells_[c];
+    if (cell.fd < 0) {
+      cell.held.append(bytes);
+      if (cell.held.size() > job_.limits.heldCell) ok_ = spill(cell);
+    } else {
+      ok_ = keep(cell, bytes);
+    }
+  }
+}
+
+TableEnd LongRecord::write(ReportSink& sink, LineBytes raw, std::uint64_t line, TableTally& counts, Tally& tally) {
+  if (!ok_) return TableEnd::noTempSpace;
+  TableRows rows(job_);
+  const std::vector<table::Column>& columns = job_.input.columns();
+  std::vector<Record> records(columns.size());
+  std::vector<std::string> scratch(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    Cell& cell = cells_[c];
+    if (cell.fd >= 0) {
+      const std::string keyword = "," + columns[c].keyword;
+      cell.unwritten.append(keyword);
+      if (!flush(cell)) return TableEnd::noTempSpace;
+      cell.line->feed(keyword);
+      cell.line->finish();
+      records[c] = cell.line->record(line, scratch[c]);
+    } else {
+      const NumberType* type = rows.typeOf(c);
+      records[c] = type != nullptr ? checkNumber(*type, cell.held, job_.options, scratch[c])
+                                   : detectNumber(cell.held, job_.options, scratch[c]);
+      records[c].keyword = columns[c].keyword;
+    }
+    records[c].line = line;
+    if (records[c].checked.empty()) {
+      ++counts.empty[c];
+    } else {
+      counts.columns[c].add(records[c]);
+      tally.add(records[c]);
+    }
+  }
+
+  if (job_.format == Format::csv) {
+    // The record as it stands, read again, then the new fields.
+    std::string rest;
+    const std::size_t wanted = job_.input.headerFields();
+    if (stream_.fields() < wanted) rest.append(wanted - stream_.fields(), job_.input.delimiter());
+    for (std::size_t c = 0; c < columns.size(); ++c) rows.appendCells(rest, records[c], c, records[c].checked.empty());
+    rest.append(hasLineEnd() ? (stream_.length() - stream_.contentEnd() == 2 ? "\r\n" : "\n") : "");
+    bool stopped = false;
+    if (!sink.quiet()) {
+      if (!readRange(
+              raw, 0, stream_.contentEnd(), [&](std::string_view p) { return sink.toConsole(p); }, stopped)) {
+        return TableEnd::readFailed;
+      }
+      if (stopped || !sink.toConsole(rest)) return TableEnd::stopped;
+    }
+    if (!readRange(
+            raw, 0, stream_.contentEnd(),
+            [&](std::string_view p) {
+              sink.toFile(p);
+              return true;
+            },
+            stopped)) {
+      return TableEnd::readFailed;
+    }
+    sink.toFile(rest);
+    return sink.goingOn() ? TableEnd::done : TableEnd::stopped;
+  }
+
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const Record& record = records[c];
+    const bool empty = record.checked.empty();
+    if (empty && job_.format == Format::text) continue;
+    if (cells_[c].fd >= 0 && !empty) {
+      const ReportWriter& writer =
+          job_.format == Format::json ? static_cast<const ReportWriter&>(rows.json(c)) : job_.writer.get();
+      OrderedWriter out(sink, writer);
+      bool readFailed = false;
+      if (!out.writeLong(*cells_[c].line, line, {cells_[c].fd, 0}, readFailed)) {
+        return readFailed ? TableEnd::readFailed : TableEnd::stopped;
+      }
+      continue;
+    }
+    ReportBlock block;
+    if (empty) {
+      ByteBuffer bytes;
+      rows.appendEmptyJson(bytes, record, c);
+      block.add(Bytes{bytes.view()}, record);
+    } else {
+      rows.addCell(block, record, c);
+    }
+    if (!sink.writeBlock(block)) return TableEnd::stopped;
+  }
+  return TableEnd::done;
+}
+
+}  // namespace verinum

@@ -1,0 +1,468 @@
+#include "table/table_mode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "modes/failure.h"
+#include "platform/files.h"
+#include "platform/io.h"
+#include "platform/signals.h"
+#include "printers/formats.h"
+#include "record/fields.h"
+#include "table/field_scanner.h"
+#include "table/long_record.h"
+#include "table/table_parallel.h"
+#include "table/table_rows.h"
+
+namespace verinum {
+
+namespace {
+
+constexpr std::size_t kLongestHeader = std::size_t{1} << 20;
+constexpr std::size_t kReadSize = std::size_t{1} << 16;
+
+void writeUnclosedQuote(Output& messages, std::uint64_t line) {
+  messages.write("\nUnclosed quote in the field that begins on line ");
+  messages.write(std::to_string(line));
+  messages.write(".\n");
+}
+
+}  // namespace
+
+void TableTally::merge(const TableTally& other) {
+  if (columns.size() < other.columns.size()) {
+    columns.resize(other.columns.size());
+    empty.resize(other.columns.size());
+  }
+  for (std::size_t c = 0; c < other.columns.size(); ++c) {
+    columns[c].merge(other.columns[c]);
+    empty[c] += other.empty[c];
+  }
+}
+
+// --- the header
+
+TableInput::TableInput(int fd, const char* path, const TableOptions& options, bool compact, Output& messages)
+    : fd_(fd), delimiter_(options.delimiter.value_or(table::defaultDelimiter(path))) {
+  if (fd_ >= 0) failed_ = !readHeader(options, compact, messages);
+}
+
+bool TableInput::readHeader(const TableOptions& options, bool /*compact*/, Output& messages) {
+  // Where the header starts, when the input can be read again by offset.
+  std::uint64_t start = 0;
+  bool seekable = false;
+  if (sys::regularFileSize(fd_)) {
+    if (const std::optional<std::uint64_t> at = sys::currentOffset(fd_)) {
+      start = *at;
+      seekable = true;
+    }
+  }
+  std::string bytes;
+  std::size_t bom = 0;
+  table::RecordScanner scanner(delimiter_);
+  std::vector<char> piece(kReadSize);
+  bool atEnd = false;
+  bool ended = false;
+  while (!ended) {
+    if (bytes.size() > kLongestHeader) {
+      messages.write("\nThe header is longer than 1 MiB.\n");
+      return false;
+    }
+    const std::ptrdiff_t n = sys::readSome(fd_, piece.data(), piece.size());
+    if (n < 0) {
+      static_cast<void>(showFailure(Failure::cannotRead, messages));
+      return false;
+    }
+    if (n == 0) atEnd = true;
+    bytes.append(piece.data(), static_cast<std::size_t>(n));
+    // The mark is set aside once three bytes are there, or the input ended.
+    if (bytes.size() < table::kByteOrderMark.size() && !atEnd) continue;
+    bom = bytes.starts_with(table::kByteOrderMark) ? table::kByteOrderMark.size() : 0;
+    const std::string_view view = std::string_view(bytes).substr(bom);
+    ended = scanner.scan(view);
+    if (ended || !atEnd) continue;
+    if (view.empty()) break;  // no header at all
+    if (!scanner.finish(view)) {
+      writeUnclosedQuote(messages, 1 + scanner.openQuoteLines());
+      return false;
+    }
+    ended = true;
+  }
+  const std::string_view view = std::string_view(bytes).substr(bom);
+  std::vector<std::string> names;
+  if (ended) {
+    std::string scratch;
+    const std::vector<table::FieldSpan>& fields = scanner.fields();
+    std::transform(fields.begin(), fields.end(), std::back_inserter(names), [&](const table::FieldSpan& f) {
+      return std::string(table::fieldValue(view.substr(f.begin, f.end - f.begin), scratch));
+    });
+    headerBytes_.assign(bytes, 0, bom + scanner.contentEnd());
+    headerLineEnd_.assign(view.substr(scanner.contentEnd(), scanner.end() - scanner.contentEnd()));
+    pending_.assign(view.substr(scanner.end()));
+    firstLine_ = 2 + scanner.innerLines();
+    if (seekable) dataOffset_ = start + bom + scanner.end();
+  } else {
+    headerBytes_ = bytes;
+    if (seekable) dataOffset_ = start + bytes.size();
+  }
+  headerFields_ = names.size();
+  if (const std::optional<std::string> problem = table::findColumns(options.columns, names, columns_)) {
+    messages.write("\n");
+    messages.write(*problem);
+    messages.write("\n");
+    return false;
+  }
+  return true;
+}
+
+// --- records to reports
+
+CellJson::CellJson(const ReportWriter& json, std::string_view column) : json_(json), column_(",\"column\":") {
+  ByteBuffer quoted;
+  appendJsonString(quoted, column);
+  column_.append(quoted.view());
+}
+
+void CellJson::append(ByteBuffer& out, const Record& record) const {
+  made_.clear();
+  json_.append(made_, record);
+  const std::string_view made = made_.view();
+  const std::size_t comma = made.find(',');  // after the line number
+  out.append(made.substr(0, comma));
+  out.append(column_);
+  out.append(made.substr(comma));
+}
+
+TableRows::TableRows(const TableJob& job) : job_(job), delimiter_(job.input.delimiter()) {
+  for (const table::Column& column : job.input.columns()) {
+    types_.push_back(column.type ? &kNumberTypes[static_cast<std::size_t>(*column.type)] : nullptr);
+    json_.emplace_back(job.writer.get(), column.name);
+  }
+}
+
+void TableRows::header(ReportBlock& block) {
+  if (job_.format != Format::csv) return;
+  row_ = job_.input.headerBytes();
+  for (const std::string& name : table::addedNames(job_.input.columns(), job_.to != nullptr)) {
+    row_ += delimiter_;
+    table::appendField(row_, name, delimiter_);
+  }
+  row_ += job_.input.headerLineEnd();
+  block.add(Bytes{row_}, Record());
+}
+
+void TableRows::addCell(ReportBlock& block, const Record& record, std::size_t column) {
+  if (job_.format == Format::json) {
+    block.add(json_[column], record);
+  } else {
+    job_.writer.visit([&](const auto& writer) { block.add(writer, record); });
+  }
+}
+
+void TableRows::appendEmptyJson(ByteBuffer& out, const Record& record, std::size_t column) const {
+  out.append("{\"line\":");
+  out.append(std::to_string(record.line));
+  out.append(",\"column\":");
+  appendJsonString(out, job_.input.columns()[column].name);
+  out.append(",\"number\":");
+  appendJsonString(out, record.number);
+  out.append(",\"type\":");
+  appendJsonString(out, record.keyword);
+  out.append(R"(,"verdict":"empty","expected":null)");
+  if (job_.to != nullptr) out.append(",\"converted\":null");
+  out.append("}\n");
+}
+
+void TableRows::appendCells(std::string& row, const Record& record, std::size_t column, bool empty) const {
+  row += delimiter_;
+  row += empty ? std::string_view("empty") : verdictName(record);
+  row += delimiter_;
+  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) row += *expected;
+  if (job_.to != nullptr) {
+    row += delimiter_;
+    if (const std::optional<std::string> converted = convertedOf(record, job_.to); converted && !empty) {
+      table::appendField(row, *converted, delimiter_);
+    }
+  }
+  if (types_[column] == nullptr) {
+    row += delimiter_;
+    if (!empty) table::appendField(row, detectedLabels(record, ReportMode::single), delimiter_);
+  }
+}
+
+void TableRows::add(std::string_view record, const table::RecordScanner& scanner, std::uint64_t line,
+                    ReportBlock& block, TableTally& counts, Tally& tally) {
+  const std::vector<table::FieldSpan>& fields = scanner.fields();
+  const bool csv = job_.format == Format::csv;
+  if (csv) {
+    row_.assign(record.substr(0, scanner.contentEnd()));
+    const std::size_t wanted = job_.input.headerFields();
+    if (fields.size() < wanted) row_.append(wanted - fields.size(), delimiter_);
+  }
+  const std::vector<table::Column>& columns = job_.input.columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const table::Column& column = columns[c];
+    std::string_view value;
+    if (column.field < fields.size()) {
+      const table::FieldSpan& f = fields[column.field];
+      value = table::fieldValue(record.substr(f.begin, f.end - f.begin), value_);
+    }
+    Record checked = types_[c] != nullptr ? checkNumber(*types_[c], value, job_.options, compacted_)
+                                          : detectNumber(value, job_.options, compacted_);
+    checked.line = line;
+    checked.keyword = column.keyword;
+    const bool empty = checked.checked.empty();
+    if (empty) {
+      ++counts.empty[c];
+    } else {
+      counts.columns[c].add(checked);
+      tally.add(checked);
+    }
+    if (csv) {
+      appendCells(row_, checked, c, empty);
+    } else if (!empty) {
+      addCell(block, checked, c);
+    } else if (job_.format == Format::json) {
+      empty_.clear();
+      appendEmptyJson(empty_, checked, c);
+      block.add(Bytes{empty_.view()}, checked);
+    }
+  }
+  if (csv) {
+    row_.append(record.substr(scanner.contentEnd(), scanner.end() - scanner.contentEnd()));
+    block.add(Bytes{row_}, Record());
+  }
+}
+
+// --- one record after another, for streams, small files and -j 1
+
+namespace {
+
+class TableStream {
+ public:
+  TableStream(const TableJob& job, ReportSink& out, TableRows& rows, std::uint64_t firstLine, int fd,
+              std::optional<std::uint64_t> offset)
+      : job_(job), out_(out), rows_(rows), scanner_(job.input.delimiter()), line_(firstLine), fd_(fd), offset_(offset) {
+    block_.expect(kBlock + 4096, kBlock / 16);
+  }
+
+  TableEnd run(std::string_view pending, std::uint64_t& unclosedLine);
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  bool flush() {
+    const bool ok = out_.writeBlock(block_);
+    block_.clear();
+    return ok;
+  }
+  [[nodiscard]] std::string_view rest() const { return {buffer_.data() + begin_, end_ - begin_}; }
+  void room();
+  TableEnd longRecord(std::uint64_t& unclosedLine);
+
+  const TableJob& job_;
+  ReportSink& out_;
+  TableRows& rows_;
+  table::RecordScanner scanner_;
+  ReportBlock block_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t line_;
+  int fd_;
+  std::optional<std::uint64_t> offset_;  // of buffer_[0] in the input, when it can be read again
+};
+
+// Room to read into: the unfinished record moved to the front, or the
+// buffer made larger for a record that fills it.
+void TableStream::room() {
+  if (begin_ == 0 && end_ == buffer_.size()) {
+    buffer_.resize(std::min(buffer_.size() * 2, std::max(job_.limits.longestHeld, buffer_.size() + 1)));
+    return;
+  }
+  if (begin_ != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    if (offset_) *offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+}
+
+TableEnd TableStream::run(std::string_view pending, std::uint64_t& unclosedLine) {
+  buffer_.assign(pending.begin(), pending.end());
+  buffer_.resize(std::max(pending.size(), std::min(kReadSize * 4, job_.limits.longestHeld)));
+  end_ = pending.size();
+  bool atEnd = false;
+  for (;;) {
+    while (begin_ < end_ && scanner_.scan(rest())) {
+      rows_.add(rest().substr(0, scanner_.end()), scanner_, line_, block_, job_.counts, job_.tally);
+      line_ += scanner_.innerLines() + 1;
+      begin_ += scanner_.end();
+      scanner_.start();
+      if (block_.size() >= kBlock && !flush()) return TableEnd::stopped;
+    }
+    if (atEnd) {
+      if (begin_ < end_) {
+        if (!scanner_.finish(rest())) {
+          unclosedLine = line_ + scanner_.openQuoteLines();
+          return flush() ? TableEnd::unclosedQuote : TableEnd::stopped;
+        }
+        rows_.add(rest(), scanner_, line_, block_, job_.counts, job_.tally);
+      }
+      return flush() ? TableEnd::done : TableEnd::stopped;
+    }
+    if (sys::stopSignal() != 0) return TableEnd::stopped;
+    if (end_ - begin_ >= job_.limits.longestHeld) {
+      if (!flush()) return TableEnd::stopped;
+      const TableEnd end = longRecord(unclosedLine);
+      if (end != TableEnd::done) return end;
+      continue;
+    }
+    room();
+    // Everything read so far is reported before the wait for more.
+    if (!sys::inputReady(fd_) && (!flush() || !sys::waitForInput(fd_))) return TableEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+      if (sys::stopSignal() != 0 || !flush()) return TableEnd::stopped;
+      return TableEnd::readFailed;
+    }
+    if (n == 0) atEnd = true;
+    end_ += static_cast<std::size_t>(n);
+  }
+}
+
+// The buffer holds the start of a record and not its end: the record is read
+// on in pieces, its bytes kept where they can be read again.
+TableEnd TableStream::longRecord(std::uint64_t& unclosedLine) {
+  LongRecord record(job_);
+  LineBytes where{fd_, offset_.value_or(0) + begin_};
+  int temporary = -1;
+  if (!offset_) {
+    temporary = sys::openTemporaryFile();
+    if (temporary < 0) return TableEnd::noTempSpace;
+    where = {temporary, 0};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) static_cast<void>(sys::closeFile(fd));
+    }
+  } closer{temporary};
+  bool atEnd = false;
+  for (;;) {
+    bool ok = true;
+    const std::optional<std::size_t> used = record.feed(rest(), ok);
+    const std::string_view kept = rest().substr(0, used.value_or(end_ - begin_));
+    if (!ok || (temporary >= 0 && !sys::writeAll(temporary, kept))) return TableEnd::noTempSpace;
+    if (used) {
+      begin_ += *used;
+      break;
+    }
+    if (offset_) *offset_ += end_;
+    begin_ = end_ = 0;
+    if (!sys::waitForInput(fd_)) return TableEnd::stopped;
+    const std::ptrdiff_t n = sys::readSome(fd_, buffer_.data(), buffer_.size());
+    if (n < 0) return sys::stopSignal() != 0 ? TableEnd::stopped : TableEnd::readFailed;
+    if (n == 0) {
+      atEnd = true;
+      break;
+    }
+    end_ = static_cast<std::size_t>(n);
+  }
+  if (atEnd && !record.finish()) {
+    unclosedLine = line_ + record.openQuoteLines();
+    return TableEnd::unclosedQuote;
+  }
+  const TableEnd end = record.write(out_, where, line_, job_.counts, job_.tally);
+  line_ += record.innerLines() + (record.hasLineEnd() ? 1 : 0);
+  scanner_.start();
+  return end;
+}
+
+}  // namespace
+
+ExitStatus runTable(const TableJob& job) {
+  const TableInput& input = job.input;
+  if (input.fd() < 0) return showFailure(Failure::cannotOpen, job.messages);
+  job.counts.columns.assign(input.columns().size(), Tally());
+  job.counts.empty.assign(input.columns().size(), 0);
+  sys::catchStopSignals();
+  ReportSink& out = job.sink;
+  TableRows rows(job);
+  TableEnd end = TableEnd::done;
+  std::uint64_t unclosedLine = 0;
+  try {
+    ReportBlock header;
+    rows.header(header);
+    if (!out.writeBlock(header)) {
+      end = TableEnd::stopped;
+    } else {
+      std::uint64_t line = input.firstLine();
+      std::string_view pending = input.pending();
+      // Where the stream's first byte is in a file, to read long records again.
+      std::optional<std::uint64_t> offset = input.dataOffset();
+      end = checkTableInParallel(job, out, line, pending, offset, unclosedLine);
+      if (end == TableEnd::done) {
+        TableStream stream(job, out, rows, line, input.fd(), offset);
+        end = stream.run(pending, unclosedLine);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    out.finish();
+    sys::releaseStopSignals();
+    throw;
+  }
+  out.finish();
+  sys::releaseStopSignals();
+  if (const int signal = sys::stopSignal()) sys::endBySignal(signal);
+  if (end == TableEnd::readFailed) return showFailure(Failure::cannotRead, job.messages);
+  if (end == TableEnd::noTempSpace) return showFailure(Failure::noRecordSpace, job.messages);
+  if (end == TableEnd::unclosedQuote) {
+    writeUnclosedQuote(job.messages, unclosedLine);
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// --- -summary
+
+namespace {
+
+void writeCount(Output& err, std::uint64_t n, std::string_view what) {
+  err.write(std::to_string(n));
+  err.write(what);
+}
+
+void writeCounts(Output& err, const Tally& tally, std::uint64_t empty, bool unknown) {
+  writeCount(err, tally.total(Outcome::valid), " valid, ");
+  writeCount(err, tally.total(Outcome::invalid), " invalid, ");
+  writeCount(err, tally.total(Outcome::invalidLength), " invalid length, ");
+  writeCount(err, tally.total(Outcome::checksum), " checksum, ");
+  if (unknown) writeCount(err, tally.total(Outcome::unknownType), " unknown type, ");
+  writeCount(err, empty, " empty\n");
+}
+
+}  // namespace
+
+void writeTableSummary(const TableTally& counts, const std::vector<table::Column>& columns, Output& err) {
+  Tally all;
+  std::uint64_t empty = 0;
+  for (std::size_t c = 0; c < counts.columns.size(); ++c) {
+    all.merge(counts.columns[c]);
+    empty += counts.empty[c];
+  }
+  err.write("verinum: ");
+  writeCount(err, all.total() + empty, " cells: ");
+  writeCounts(err, all, empty, true);
+  for (std::size_t c = 0; c < counts.columns.size() && c < columns.size(); ++c) {
+    err.write("verinum:   ");
+    err.write(columns[c].name);
+    err.write(": ");
+    writeCounts(err, counts.columns[c], counts.empty[c], !columns[c].type);
+  }
+}
+
+}  // namespace verinum

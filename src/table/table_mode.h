@@ -1,0 +1,102 @@
+// Table input: batch mode over the columns of a CSV or TSV file, named by
+// -column, the records read as Python's csv module reads them.
+#ifndef VERINUM_TABLE_TABLE_MODE_H_
+#define VERINUM_TABLE_TABLE_MODE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modes/exit_status.h"
+#include "printers/any_writer.h"
+#include "record/record.h"
+#include "record/tally.h"
+#include "sinks/output.h"
+#include "sinks/report_sink.h"
+#include "table/columns.h"
+#include "table/table_options.h"
+
+namespace verinum {
+
+/// The counts of a table run: a tally and the empty cells of each column.
+struct TableTally {
+  std::vector<Tally> columns;
+  std::vector<std::uint64_t> empty;
+
+  void merge(const TableTally& other);
+};
+
+/// The input of a table run once its header has been read: the run's
+/// columns, and the bytes read past the header.
+class TableInput {
+ public:
+  /// Reads the header from `fd` (-1: not opened, which the run reports) as
+  /// `path` names it. A failure is written to `messages`, and failed() is
+  /// then true: the run ends with status 2 and no report.
+  TableInput(int fd, const char* path, const TableOptions& options, bool compact, Output& messages);
+
+  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] char delimiter() const { return delimiter_; }
+  [[nodiscard]] const std::vector<table::Column>& columns() const { return columns_; }
+  [[nodiscard]] std::size_t headerFields() const { return headerFields_; }
+  /// The header record as it stands in the input, its BOM included, and its line end.
+  [[nodiscard]] const std::string& headerBytes() const { return headerBytes_; }
+  [[nodiscard]] const std::string& headerLineEnd() const { return headerLineEnd_; }
+  /// Bytes read after the header; where they start in a regular file.
+  [[nodiscard]] const std::string& pending() const { return pending_; }
+  [[nodiscard]] std::optional<std::uint64_t> dataOffset() const { return dataOffset_; }
+  /// The line on which the first record after the header begins.
+  [[nodiscard]] std::uint64_t firstLine() const { return firstLine_; }
+
+ private:
+  bool readHeader(const TableOptions& options, bool compact, Output& messages);
+
+  int fd_;
+  bool failed_ = false;
+  char delimiter_ = ',';
+  std::vector<table::Column> columns_;
+  std::size_t headerFields_ = 0;
+  std::string headerBytes_;
+  std::string headerLineEnd_;
+  std::string pending_;
+  std::optional<std::uint64_t> dataOffset_;
+  std::uint64_t firstLine_ = 2;
+};
+
+/// The sizes a table run works in. The defaults are batch mode's; tests make
+/// them small so that small tables cross every boundary.
+struct TableLimits {
+  std::size_t chunk = std::size_t{1} << 18;             ///< A regular file is cut into chunks of this size.
+  std::uint64_t parallelFrom = std::uint64_t{1} << 20;  ///< Smaller files are read on one thread.
+  std::size_t longestHeld = std::size_t{1} << 20;       ///< Longer records are not held in memory.
+  std::size_t heldCell = std::size_t{1} << 16;          ///< Longer cells of those go to temporary files.
+};
+
+/// What a table run writes with.
+struct TableJob {
+  const TableInput& input;
+  const CheckOptions& options;
+  const AnyWriter& writer;  ///< The batch writer of the run's format.
+  Format format;
+  const NumberType* to;
+  ReportSink& sink;
+  TableTally& counts;
+  Tally& tally;  ///< Every checked cell but the empty ones, for -strict.
+  Output& messages;
+  unsigned jobs;
+  TableLimits limits = {};
+};
+
+/// Checks the columns of every record of the table, the reports in input
+/// order and the same whatever the number of threads; stops as batch mode
+/// does.
+ExitStatus runTable(const TableJob& job);
+
+/// The counts of -summary: a line for the run, then one for each column.
+void writeTableSummary(const TableTally& counts, const std::vector<table::Column>& columns, Output& err);
+
+}  // namespace verinum
+
+#endif  // VERINUM_TABLE_TABLE_MODE_H_

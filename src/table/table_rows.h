@@ -1,0 +1,77 @@
+// The reports of a table's records, in the run's format: the batch report of
+// each checked cell in text, a JSON object per cell, or the record itself
+// with the checks' fields added in CSV.
+#ifndef VERINUM_TABLE_TABLE_ROWS_H_
+#define VERINUM_TABLE_TABLE_ROWS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printers/report_writer.h"
+#include "sinks/report_block.h"
+#include "table/field_scanner.h"
+#include "table/table_mode.h"
+
+namespace verinum {
+
+/// Bytes made elsewhere, added to a ReportBlock as one report.
+struct Bytes {
+  std::string_view bytes;
+  void append(ByteBuffer& out, const Record& /*record*/) const { out.append(bytes); }
+};
+
+/// How reading a table ended.
+enum class TableEnd : std::uint8_t { done, stopped, readFailed, unclosedQuote, noTempSpace };
+
+/// JSON of a table's cell: the batch record of `json` with the field
+/// `column` after `line`.
+class CellJson final : public ReportWriter {
+ public:
+  CellJson(const ReportWriter& json, std::string_view column);
+  void append(ByteBuffer& out, const Record& record) const override;
+  [[nodiscard]] FieldEscape fieldEscape() const override { return FieldEscape::json; }
+
+ private:
+  const ReportWriter& json_;
+  std::string column_;  // `,"column":"..."`
+  mutable ByteBuffer made_;
+};
+
+/// Makes the reports of records; one per thread, for its scratch space.
+class TableRows {
+ public:
+  explicit TableRows(const TableJob& job);
+
+  /// The header row of CSV: the input's header and the names of the new
+  /// fields. Nothing in the other formats.
+  void header(ReportBlock& block);
+  /// The report of a checked cell of column `column` that is not empty.
+  void addCell(ReportBlock& block, const Record& record, std::size_t column);
+  /// The fields added to a CSV record for the cell of column `column`.
+  void appendCells(std::string& row, const Record& record, std::size_t column, bool empty) const;
+  /// The JSON of an empty cell of column `column`.
+  void appendEmptyJson(ByteBuffer& out, const Record& record, std::size_t column) const;
+  [[nodiscard]] const CellJson& json(std::size_t column) const { return json_[column]; }
+  [[nodiscard]] const NumberType* typeOf(std::size_t column) const { return types_[column]; }
+
+  /// Adds the reports of `record`, which `scanner` has just read, beginning
+  /// on line `line`, to `block`, and counts its cells.
+  void add(std::string_view record, const table::RecordScanner& scanner, std::uint64_t line, ReportBlock& block,
+           TableTally& counts, Tally& tally);
+
+ private:
+  const TableJob& job_;
+  char delimiter_;
+  std::vector<const NumberType*> types_;  // null for detect
+  std::string value_;
+  std::string compacted_;
+  std::string row_;
+  std::vector<CellJson> json_;
+  ByteBuffer empty_;
+};
+
+}  // namespace verinum
+
+#endif  // VERINUM_TABLE_TABLE_ROWS_H_

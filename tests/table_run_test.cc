@@ -1,0 +1,163 @@
+// Table runs on a file cut into chunks of every small size, on several
+// threads, records longer than the memory allowed among them: the same
+// bytes as one thread reading the whole with the sizes of real runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "printers/any_writer.h"
+#include "run_binary.h"
+#include "table/table_mode.h"
+
+namespace verinum {
+namespace {
+
+struct Result {
+  std::string out;
+  std::string messages;
+  ExitStatus status;
+  bool operator==(const Result&) const = default;
+};
+
+Result runOn(const test::TempDir& dir, const std::string& table, Format format, unsigned jobs, TableLimits limits,
+             bool pipe = false) {
+  dir.write("t.csv", table);
+  int in = ::open(dir.file("t.csv").c_str(), O_RDONLY);
+  std::thread feeder;
+  if (pipe) {
+    ::close(in);
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    in = ends[0];
+    feeder = std::thread([&table, end = ends[1]] {
+      for (std::size_t at = 0; at < table.size();) {
+        const ssize_t n = ::write(end, table.data() + at, std::min<std::size_t>(table.size() - at, 1000));
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(end);
+    });
+  }
+  const int outFd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int messagesFd = ::open(dir.file("messages").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Result result{};
+  {
+    Output console(outFd);
+    Output messages(messagesFd);
+    Output file;
+    TableOptions options;
+    for (const char* spec : {"gtin:ean", "name:detect", "#1:isbn13"}) {
+      table::ColumnSpec column;
+      EXPECT_EQ(table::parseColumnSpec(spec, false, column), table::SpecError::none);
+      options.columns.push_back(column);
+    }
+    const TableInput input(in, "t.csv", options, false, messages);
+    EXPECT_FALSE(input.failed());
+    const AnyWriter writer = makeWriter({format, ReportMode::batch, false, nullptr});
+    ReportSink sink(writer.fileLagsConsole(), console, file, false);
+    TableTally counts;
+    Tally tally;
+    const CheckOptions check;
+    result.status = runTable({input, check, writer, format, nullptr, sink, counts, tally, messages, jobs, limits});
+    writeTableSummary(counts, input.columns(), messages);
+    EXPECT_TRUE(console.flush());
+    EXPECT_TRUE(messages.flush());
+  }
+  if (feeder.joinable()) feeder.join();
+  ::close(in);
+  ::close(outFd);
+  ::close(messagesFd);
+  result.out = dir.read("out");
+  result.messages = dir.read("messages");
+  return result;
+}
+
+// Hostile records, each quoting and line end of a catalogue; put together
+// in every order the cuts can fall anywhere in them.
+const std::vector<std::string> kRecords{
+    "1,\"Mug, 12 oz\",4006381333931\n",
+    "2,\"5\"\" mug\",4006381333932\r\n",
+    "9780070635463,5\" mug,\"4006381333931\"\n",
+    "3,\"Best\" mug,\n",
+    "4,\"two\r\nlines, \"\"quoted\"\"\n\",0\n",
+    "5\n",
+    "\n",
+    "6,\"\"\"\",\"400638\"1333931\n",
+    "7,\",\",,extra\n",
+    "10,x,\"4006381333931,0\"\n",
+    "9780070635463,\"a long name, far longer than the smallest records held, with \"\"quotes\"\" and\nlines\","
+    "4006381333931\r\n",
+};
+
+std::string tableOf(std::size_t first, std::size_t count) {
+  std::string table = "sku,name,gtin\r\n";
+  for (std::size_t i = 0; i < count; ++i) table += kRecords[(first + i * 7) % kRecords.size()];
+  return table;
+}
+
+TEST(TableRun, EveryChunkSizeAndThreadCountGivesTheBytesOfOneThread) {
+  test::TempDir dir;
+  for (const std::size_t first : {0, 3}) {
+    const std::string table = tableOf(first, 40);
+    for (const Format format : {Format::text, Format::csv, Format::json}) {
+      const Result want = runOn(dir, table, format, 1, {});
+      ASSERT_EQ(want.status, kExitSuccess) << want.messages;
+      for (const std::size_t held : {std::size_t{1} << 20, std::size_t{24}}) {
+        for (const std::size_t chunk : {1, 2, 3, 5, 8, 13, 64, 333}) {
+          for (const unsigned jobs : {1U, 2U, 5U}) {
+            SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " chunk " + std::to_string(chunk) +
+                         " jobs " + std::to_string(jobs) + " held " + std::to_string(held));
+            const TableLimits limits{chunk, 0, held, 5};
+            const Result got = runOn(dir, table, format, jobs, limits);
+            EXPECT_EQ(got.status, want.status);
+            EXPECT_EQ(got.messages, want.messages);
+            ASSERT_EQ(got.out, want.out);
+          }
+        }
+      }
+    }
+  }
+}
+
+// From a file read on one thread and from a pipe, records longer than the
+// memory allowed are read again from the file or from a temporary copy.
+TEST(TableRun, LongRecordsOfAStreamGiveTheBytesOfRecordsHeld) {
+  test::TempDir dir;
+  const std::string table = tableOf(1, 3000);
+  for (const Format format : {Format::text, Format::csv, Format::json}) {
+    const Result want = runOn(dir, table, format, 1, {});
+    ASSERT_EQ(want.status, kExitSuccess) << want.messages;
+    for (const bool pipe : {false, true}) {
+      for (const std::size_t held : {std::size_t{24}, std::size_t{90}}) {
+        SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + (pipe ? " pipe" : " file") + " held " +
+                     std::to_string(held));
+        const Result got = runOn(dir, table, format, 1, {1 << 18, 1 << 20, held, 5}, pipe);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.messages, want.messages);
+        ASSERT_EQ(got.out, want.out);
+      }
+    }
+  }
+}
+
+TEST(TableRun, AnUnclosedQuoteIsFoundWhereverTheChunksFall) {
+  test::TempDir dir;
+  const std::string table = tableOf(0, 12) + "8,\"open, and\nnever closed\n9,x,4006381333931\n";
+  const Result want = runOn(dir, table, Format::json, 1, {});
+  EXPECT_EQ(want.status, kExitFailure);
+  EXPECT_NE(want.messages.find("\nUnclosed quote in the field that begins on line "), std::string::npos);
+  for (const std::size_t chunk : {1, 4, 9, 100}) {
+    for (const std::size_t held : {std::size_t{1} << 20, std::size_t{16}}) {
+      SCOPED_TRACE(chunk);
+      EXPECT_EQ(runOn(dir, table, Format::json, 3, {chunk, 0, held, 4}), want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace verinum

@@ -73,7 +73,7 @@ assert verinum.__file__.startswith(sys.argv[1]), verinum.__file__
 assert verinum.check("9780070635463", "isbn13") == "valid"
 assert verinum.check_many(["9780070635463", None], "isbn13").tolist() == ["valid", None]
 assert verinum.__version__ == sys.argv[2], verinum.__version__
-' "${1:-/usr/lib/python3}" "$(sed -n 's/^project(verinum VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ||
+' "${1:-/usr/lib/python3}" "$(sed -n 's/^#define VERINUM_VERSION_\(MAJOR\|MINOR\) \([0-9]*\)$/\2/p' "$source_dir/include/verinum/version.h" | paste -sd.)" ||
     fail "the Python module does not work from ${1:-the system}"
 }
 python_site=$(find "$scratch/static/lib" -path '*/verinum/__init__.py' -printf '%h\n' | head -1)

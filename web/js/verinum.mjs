@@ -35,6 +35,14 @@ const engine = await instantiate();
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// The most bytes one block of the engine's memory can hold: its sizes are
+// 32 bits, and a larger size given to vn_alloc would wrap round to a small one.
+const MOST_BYTES = 2 ** 32 - 1;
+
+function outOfMemory() {
+  return new RangeError("verinum: out of memory");
+}
+
 /** Memory the engine's functions read from and write to, kept across calls. */
 class Scratch {
   constructor() {
@@ -44,12 +52,13 @@ class Scratch {
   /** A pointer to at least `size` bytes; earlier contents are not kept. */
   reserve(size) {
     if (size > this.size) {
+      if (size > MOST_BYTES) throw outOfMemory();
       if (this.pointer !== 0) engine.vn_free(this.pointer);
-      this.size = Math.max(size, 2 * this.size, 4096);
+      this.size = Math.max(size, Math.min(2 * this.size, MOST_BYTES), 4096);
       this.pointer = engine.vn_alloc(this.size) >>> 0;  // past 2 GiB a pointer reads as negative
       if (this.pointer === 0) {
         this.size = 0;
-        throw new RangeError("verinum: out of memory");
+        throw outOfMemory();
       }
     }
     return this.pointer;
@@ -220,9 +229,10 @@ export function checkMany(numbers, type) {
 // already written, which move with it: returns the new [base, at, room].
 function moveInput(base, at, room, needed) {
   const written = at - base;
-  const bigger = Math.max(2 * room, written + needed);
+  if (written + needed > MOST_BYTES) throw outOfMemory();
+  const bigger = Math.max(Math.min(2 * room, MOST_BYTES), written + needed);
   const moved = engine.vn_alloc(bigger) >>> 0;
-  if (moved === 0) throw new RangeError("verinum: out of memory");
+  if (moved === 0) throw outOfMemory();
   new Uint8Array(engine.memory.buffer).copyWithin(moved, base, at);
   input.adopt(moved, bigger);
   return [moved, moved + written, bigger];

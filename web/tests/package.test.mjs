@@ -187,6 +187,14 @@ test("wrong arguments are refused with a TypeError, and the module keeps working
   assert.equal(isValid("0".repeat(5_000_000), "bankcrd"), true);
 });
 
+test("checkMany() refuses numbers of more bytes than the engine's memory holds, and keeps working", () => {
+  // Nine references to one string of 500 million characters: 4.5 GB together.
+  const huge = "4".repeat(500_000_000);
+  assert.throws(() => checkMany(new Array(9).fill(huge), "bankcrd"), RangeError);
+  assert.deepEqual(checkMany(["79927398713", "79927398710"], "bankcrd"), ["valid", "invalid"]);
+  assert.equal(check("79927398713", "bankcrd").verdict, "valid");
+});
+
 test("the package's files: an ES module with its declarations, version 1.1.0", () => {
   assert.equal(packageJson.name, "verinum");
   assert.equal(packageJson.version, "1.1.0");

@@ -104,15 +104,19 @@ function requireString(value, what) {
   if (typeof value !== "string") throw new TypeError(`verinum: ${what} must be a string, not ${typeof value}`);
 }
 
-/** The index of type keyword `type`, or the count of types for an unknown one. */
+// The engine's index for the batch keyword `detect`.
+const DETECT = -1;
+
+/** The index of type keyword `type` (DETECT for "detect"), or the count of types for an unknown one. */
 function indexOf(type) {
   requireString(type, "the type");
+  if (type === "detect") return DETECT;
   return typeIndex.get(type) ?? table.length;
 }
 
 function knownIndexOf(type) {
   const index = indexOf(type);
-  if (index === table.length) throw new TypeError(`verinum: unknown type ${JSON.stringify(type)}`);
+  if (index === table.length || index === DETECT) throw new TypeError(`verinum: unknown type ${JSON.stringify(type)}`);
   return index;
 }
 

@@ -154,7 +154,12 @@ test("detect() names the types the tool's detect lines find", () => {
     const record = detected[i];
     assert.equal(mine.map((k) => labelOf.get(k)).join(", "), record.verdict === "valid" ? record.type : "",
       JSON.stringify(number));
+    // The keyword detect, as the tool's records give it.
+    assert.deepEqual(check(number, "detect"), { verdict: record.verdict, expected: record.expected },
+      JSON.stringify(number));
   });
+  assert.deepEqual(checkMany(numbers, "detect"), detected.map((r) => r.verdict));
+  assert.throws(() => convert("9780070635463", "detect", "ean"), TypeError);
   assert.ok(found > 100, `only ${found} numbers were valid as some type`);
 });
 

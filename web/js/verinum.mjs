@@ -202,7 +202,7 @@ export function checkMany(numbers, type) {
       memory = new Uint8Array(engine.memory.buffer);
       lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
     }
-    const start = at;
+    let start = at;
     let j = 0;
     // ASCII, as numbers nearly always are, byte by byte; anything else through the encoder.
     for (; j < n; ++j) {
@@ -215,6 +215,7 @@ export function checkMany(numbers, type) {
       const bytes = encoder.encode(number);
       if (at - base + bytes.length > room) {
         [base, at, room] = moveInput(base, at, room, bytes.length);
+        start = at;  // the number begins where the move put the end of the others
         memory = new Uint8Array(engine.memory.buffer);
         lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
       }

@@ -136,6 +136,15 @@ test("checkMany() on numbers holding line feeds, commas and empty strings", () =
   assert.deepEqual(checkMany(wide, "isbn13"), wide.map((n) => check(n, "isbn13").verdict));
   assert.equal(checkMany(wide, "isbn13")[2999], "valid");
   assert.deepEqual(checkMany(["é".repeat(6) + "9", "9780070635463"], "isbn13"), ["invalid", "valid"]);
+  // The room outgrown by a number that is not ASCII, and the numbers after it.
+  for (const [numbers, type] of [
+    [["9780070635463", "€".repeat(13), "9780070635463"], "isbn13"],
+    [["79927398713", "€".repeat(11), "79927398713", "é", "79927398713"], "bankcrd"],
+    [Array.from({ length: 300000 }, (_, i) => (i % 3 === 0 ? "9780070635463" : i % 5 ? "9780070635460" : "é٣" + i)),
+      "isbn13"],
+  ]) {
+    assert.deepEqual(checkMany(numbers, type), numbers.map((n) => check(n, type).verdict));
+  }
   // A large array after a small one: the engine's memory grows under the call.
   const big = Array.from({ length: 200000 }, (_, i) => (i % 2 ? "9780070635463" : "9780070635460"));
   const verdicts = checkMany(big, "isbn13");

@@ -23,6 +23,12 @@ constexpr std::uint8_t kUnknownType = 4;
 
 std::uint8_t code(Verdict verdict) { return static_cast<std::uint8_t>(verdict); }
 
+// The type index that stands for the batch keyword `detect`: valid when the
+// number is valid as some type, unknown_type when it is none.
+constexpr int kDetect = -1;
+
+std::uint8_t detected(std::string_view number) { return verinum::detect(number).empty() ? kUnknownType : 0; }
+
 bool known(int type) { return type >= 0 && static_cast<std::size_t>(type) < verinum::kTypeCount; }
 
 std::string_view view(const char* bytes, std::size_t size) {
@@ -70,8 +76,9 @@ std::size_t vn_types() {
 }
 const char* vn_types_text() { return table.data(); }
 
-/// Checks one number as `type` (kTypeCount or more: an unknown type).
+/// Checks one number as `type` (kTypeCount or more: an unknown type; kDetect: detect).
 std::uint32_t vn_check(int type, const char* number, std::size_t size) {
+  if (type == kDetect) return detected(view(number, size));
   if (!known(type)) return kUnknownType;
   return answer(static_cast<Type>(type), view(number, size));
 }
@@ -99,8 +106,12 @@ int vn_convert(int from, const char* number, std::size_t size, int to, char* out
 void vn_check_sized(int type, const char* bytes, const std::uint32_t* sizes, std::size_t count, std::uint8_t* out) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] =
-        known(type) ? code(verinum::check(static_cast<Type>(type), view(bytes + at, sizes[i])).verdict) : kUnknownType;
+    const std::string_view number = view(bytes + at, sizes[i]);
+    if (type == kDetect) {
+      out[i] = detected(number);
+    } else {
+      out[i] = known(type) ? code(verinum::check(static_cast<Type>(type), number).verdict) : kUnknownType;
+    }
     at += sizes[i];
   }
 }

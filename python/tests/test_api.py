@@ -214,3 +214,8 @@ def test_stub_declares_what_the_module_has():
     assert {"__version__", "VERDICTS", "TypeInfo"} <= {
         t.id for n in tree.body if isinstance(n, ast.AnnAssign) for t in [n.target]} | {
         n.name for n in tree.body if isinstance(n, ast.ClassDef)}
+    # and declares nothing the module lacks: an editor offers what the stub names
+    bound = {n.name for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))} | {
+        t.id for n in tree.body if isinstance(n, ast.Assign) for t in n.targets if isinstance(t, ast.Name)} | {
+        n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
+    assert sorted(name for name in bound if not name.startswith("_") and not hasattr(verinum, name)) == []

@@ -35,6 +35,14 @@ const engine = await instantiate();
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// The most bytes one block of the engine's memory can hold: its sizes are
+// 32 bits, and a larger size given to vn_alloc would wrap round to a small one.
+const MOST_BYTES = 2 ** 32 - 1;
+
+function outOfMemory() {
+  return new RangeError("verinum: out of memory");
+}
+
 /** Memory the engine's functions read from and write to, kept across calls. */
 class Scratch {
   constructor() {
@@ -44,12 +52,13 @@ class Scratch {
   /** A pointer to at least `size` bytes; earlier contents are not kept. */
   reserve(size) {
     if (size > this.size) {
+      if (size > MOST_BYTES) throw outOfMemory();
       if (this.pointer !== 0) engine.vn_free(this.pointer);
-      this.size = Math.max(size, 2 * this.size, 4096);
+      this.size = Math.max(size, Math.min(2 * this.size, MOST_BYTES), 4096);
       this.pointer = engine.vn_alloc(this.size) >>> 0;  // past 2 GiB a pointer reads as negative
       if (this.pointer === 0) {
         this.size = 0;
-        throw new RangeError("verinum: out of memory");
+        throw outOfMemory();
       }
     }
     return this.pointer;
@@ -95,15 +104,19 @@ function requireString(value, what) {
   if (typeof value !== "string") throw new TypeError(`verinum: ${what} must be a string, not ${typeof value}`);
 }
 
-/** The index of type keyword `type`, or the count of types for an unknown one. */
+// The engine's index for the batch keyword `detect`.
+const DETECT = -1;
+
+/** The index of type keyword `type` (DETECT for "detect"), or the count of types for an unknown one. */
 function indexOf(type) {
   requireString(type, "the type");
+  if (type === "detect") return DETECT;
   return typeIndex.get(type) ?? table.length;
 }
 
 function knownIndexOf(type) {
   const index = indexOf(type);
-  if (index === table.length) throw new TypeError(`verinum: unknown type ${JSON.stringify(type)}`);
+  if (index === table.length || index === DETECT) throw new TypeError(`verinum: unknown type ${JSON.stringify(type)}`);
   return index;
 }
 
@@ -189,7 +202,7 @@ export function checkMany(numbers, type) {
       memory = new Uint8Array(engine.memory.buffer);
       lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
     }
-    const start = at;
+    let start = at;
     let j = 0;
     // ASCII, as numbers nearly always are, byte by byte; anything else through the encoder.
     for (; j < n; ++j) {
@@ -202,6 +215,7 @@ export function checkMany(numbers, type) {
       const bytes = encoder.encode(number);
       if (at - base + bytes.length > room) {
         [base, at, room] = moveInput(base, at, room, bytes.length);
+        start = at;  // the number begins where the move put the end of the others
         memory = new Uint8Array(engine.memory.buffer);
         lengths = new Uint32Array(engine.memory.buffer, sizesAt, count);
       }
@@ -220,9 +234,10 @@ export function checkMany(numbers, type) {
 // already written, which move with it: returns the new [base, at, room].
 function moveInput(base, at, room, needed) {
   const written = at - base;
-  const bigger = Math.max(2 * room, written + needed);
+  if (written + needed > MOST_BYTES) throw outOfMemory();
+  const bigger = Math.max(Math.min(2 * room, MOST_BYTES), written + needed);
   const moved = engine.vn_alloc(bigger) >>> 0;
-  if (moved === 0) throw new RangeError("verinum: out of memory");
+  if (moved === 0) throw outOfMemory();
   new Uint8Array(engine.memory.buffer).copyWithin(moved, base, at);
   input.adopt(moved, bigger);
   return [moved, moved + written, bigger];

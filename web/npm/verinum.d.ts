@@ -6,7 +6,8 @@ export type TypeKeyword =
 /**
  * The outcome of a check, in the words of the tool's CSV and JSON records.
  * `checksum`: the number ended in `*` and `expected` answers the query;
- * `unknown_type`: the type keyword named no type.
+ * `unknown_type`: the type keyword named no type, or, for the keyword
+ * "detect", the number is valid as none (and "valid" when it is as some).
  */
 export type Verdict = "valid" | "invalid" | "invalid_length" | "checksum" | "unknown_type";
 

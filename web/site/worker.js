@@ -48,6 +48,7 @@ class Run {
     if (this.handle === 0) throw new RangeError("out of memory");
     this.counts = [0, 0, 0, 0, 0];
     this.lines = 0;
+    this.header = true;  // the next records' bytes begin with the header line
     this.rows = [];
     this.badRows = [];
     this.parts = [];
@@ -77,6 +78,7 @@ class Run {
     if (this.partBytes >= FOLD) this.fold();
     for (let i = 0; i < records; ++i) ++this.counts[outcomes[i]];
     this.keep(bytes, outcomes, records);
+    this.header = false;  // the first call wrote it, with or without records
     this.lines += records;
   }
 
@@ -96,7 +98,7 @@ class Run {
     }
     if (lastWanted < 0) return;
     // Records end in CRLF, and no field holds a line feed.
-    let at = this.lines === 0 ? bytes.indexOf(10) + 1 : 0;  // past the header
+    let at = this.header ? bytes.indexOf(10) + 1 : 0;  // past the header
     for (let i = 0; i <= lastWanted; ++i) {
       let end = bytes.indexOf(10, at);
       const outcome = outcomes[i];

@@ -342,6 +342,17 @@ def test_files(page, scratch):
         theirs = page.tool.run(path.read_bytes(), "-format", "csv")
         expect(mine == theirs, f"{name}: the download ({len(mine)} bytes) differs from the tool's CSV ({len(theirs)})")
     page.shot("list-hostile")
+    # A first line longer than a piece the worker reads: the rows shown are still the lines' own.
+    path = pathlib.Path(scratch) / "long-first-line.txt"
+    path.write_bytes(b"4" * 300_000 + b",bankcrd\n9780070635463,isbn13\n9780070635464,isbn13\n")
+    page.open_file(path)
+    page.wait_done()
+    shown = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")][:4]
+             for tr in page.driver.find_elements(By.CSS_SELECTOR, "#rows tbody tr")]
+    expect([row[:1] + row[2:] for row in shown] == [["1", "bankcrd", "valid"], ["2", "isbn13", "valid"],
+                                                     ["3", "isbn13", "invalid"]],
+           f"the rows after a long first line: {[row[:1] + row[2:] for row in shown]}")
+    expect(shown[1][1] == "9780070635463" and shown[0][1] == "4" * 300_000, "the numbers after a long first line")
     # A file dropped on the list's section (the drop made in the page, as a driver cannot drag files).
     dropped = "9780070635463,isbn13\r\n\"x\",ean\n0306406152,isbn10\n\u00e9\u20ac,detect"
     page.driver.execute_script("""

@@ -136,6 +136,15 @@ test("checkMany() on numbers holding line feeds, commas and empty strings", () =
   assert.deepEqual(checkMany(wide, "isbn13"), wide.map((n) => check(n, "isbn13").verdict));
   assert.equal(checkMany(wide, "isbn13")[2999], "valid");
   assert.deepEqual(checkMany(["é".repeat(6) + "9", "9780070635463"], "isbn13"), ["invalid", "valid"]);
+  // The room outgrown by a number that is not ASCII, and the numbers after it.
+  for (const [numbers, type] of [
+    [["9780070635463", "€".repeat(13), "9780070635463"], "isbn13"],
+    [["79927398713", "€".repeat(11), "79927398713", "é", "79927398713"], "bankcrd"],
+    [Array.from({ length: 300000 }, (_, i) => (i % 3 === 0 ? "9780070635463" : i % 5 ? "9780070635460" : "é٣" + i)),
+      "isbn13"],
+  ]) {
+    assert.deepEqual(checkMany(numbers, type), numbers.map((n) => check(n, type).verdict));
+  }
   // A large array after a small one: the engine's memory grows under the call.
   const big = Array.from({ length: 200000 }, (_, i) => (i % 2 ? "9780070635463" : "9780070635460"));
   const verdicts = checkMany(big, "isbn13");
@@ -154,7 +163,12 @@ test("detect() names the types the tool's detect lines find", () => {
     const record = detected[i];
     assert.equal(mine.map((k) => labelOf.get(k)).join(", "), record.verdict === "valid" ? record.type : "",
       JSON.stringify(number));
+    // The keyword detect, as the tool's records give it.
+    assert.deepEqual(check(number, "detect"), { verdict: record.verdict, expected: record.expected },
+      JSON.stringify(number));
   });
+  assert.deepEqual(checkMany(numbers, "detect"), detected.map((r) => r.verdict));
+  assert.throws(() => convert("9780070635463", "detect", "ean"), TypeError);
   assert.ok(found > 100, `only ${found} numbers were valid as some type`);
 });
 
@@ -185,6 +199,14 @@ test("wrong arguments are refused with a TypeError, and the module keeps working
   // A number of 5 MB: checked, not refused, and the memory grows to hold it.
   assert.equal(check("4".repeat(5_000_000) + "*", "isbn13").verdict, "invalid_length");
   assert.equal(isValid("0".repeat(5_000_000), "bankcrd"), true);
+});
+
+test("checkMany() refuses numbers of more bytes than the engine's memory holds, and keeps working", () => {
+  // Nine references to one string of 500 million characters: 4.5 GB together.
+  const huge = "4".repeat(500_000_000);
+  assert.throws(() => checkMany(new Array(9).fill(huge), "bankcrd"), RangeError);
+  assert.deepEqual(checkMany(["79927398713", "79927398710"], "bankcrd"), ["valid", "invalid"]);
+  assert.equal(check("79927398713", "bankcrd").verdict, "valid");
 });
 
 test("the package's files: an ES module with its declarations, version 1.1.0", () => {

@@ -212,7 +212,7 @@ constexpr unsigned luhnDigitSum(std::string_view digits) noexcept {
 /// counted, as each gives 2d - 9 and not 2d.
 inline std::optional<unsigned> luhnWordSum(std::string_view body) noexcept {
   constexpr std::uint64_t kThreesEach = 0x0303030303030303U;
-  constexpr std::uint64_t kByteOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kOneEachByte = 0x0101010101010101U;
   constexpr std::uint64_t kLaneOnes = 0x0001000100010001U;
   const std::size_t n = body.size();
   std::uint64_t bad = 0;
@@ -226,14 +226,14 @@ inline std::optional<unsigned> luhnWordSum(std::string_view body) noexcept {
     x = (x - kThrees) >> (8 * (k - at));
     even += x & kEvenBytes;
     odd += (x >> 8U) & kEvenBytes;
-    big += ((x + kThreesEach) >> 3U) & kByteOnes;  // d + 3 reaches 8 for d of 5 and more
+    big += ((x + kThreesEach) >> 3U) & kOneEachByte;  // d + 3 reaches 8 for d of 5 and more
   }
   if (bad != 0) return std::nullopt;
   // The last character is doubled, and every second one before it.
   const bool evenDoubled = (n - 1) % 2 == 0;
   const std::uint64_t evenSum = (even * kLaneOnes) >> 48U;
   const std::uint64_t oddSum = (odd * kLaneOnes) >> 48U;
-  const std::uint64_t bigDoubled = ((big & (evenDoubled ? kEvenBytes : ~kEvenBytes)) * kByteOnes) >> 56U;
+  const std::uint64_t bigDoubled = ((big & (evenDoubled ? kEvenBytes : ~kEvenBytes)) * kOneEachByte) >> 56U;
   const std::uint64_t sum = evenDoubled ? 2 * evenSum + oddSum : evenSum + 2 * oddSum;
   return static_cast<unsigned>((sum - 9 * bigDoubled) % 10);
 }

@@ -258,7 +258,8 @@ with open(sys.argv[1], newline="") as f, open(sys.stdout.fileno(), "w", closefd=
         out.write(row[2] + ",ean\n" + row[3] + ",isbn13\n")
 )";
 
-double loadAverage() {
+// The one-minute load average, -1 when it cannot be read.
+double loadNow() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
@@ -294,7 +295,7 @@ int tableBench(const std::string& verinum, long rows, int rounds, const std::str
   };
   std::vector<double> loads;
   for (int round = 0; round < rounds; ++round) {
-    loads.push_back(loadAverage());
+    loads.push_back(loadNow());
     for (Command& c : commands) {
       const Sample s = runOnce(c.args, c.stdoutPath);
       c.times.push_back(s.seconds);

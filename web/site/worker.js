@@ -149,12 +149,136 @@ async function runOver(source, total, read, compact) {
   }
 }
 
+// --- tables: the tool's table CSV output, made by its own table code
+
+const TABLE_KEEP = KEEP;
+
+function readText(run, pointerOf, sizeOf) {
+  const size = engine[sizeOf](run) >>> 0;
+  return decoder.decode(new Uint8Array(engine.memory.buffer, engine[pointerOf](run) >>> 0, size));
+}
+
+class TableRun {
+  // `specs`: [{ field (from 0), type (a keyword or "detect") }]; none: the header alone.
+  constructor(delimiter, compact, specs) {
+    const text = new TextEncoder().encode(specs.map(({ field, type }) => `#${field + 1}:${type}\n`).join(""));
+    const pointer = input.reserve(Math.max(text.length, 1));
+    new Uint8Array(engine.memory.buffer, pointer, text.length).set(text);
+    this.handle = engine.vn_table_new(delimiter.charCodeAt(0), compact ? 1 : 0, pointer, text.length, TABLE_KEEP);
+    if (this.handle === 0) throw new RangeError("out of memory");
+    this.rows = [];
+    this.badRows = [];
+    this.parts = [];
+    this.partBytes = 0;
+    this.csv = new Blob([], { type: "text/csv" });
+  }
+
+  fold() {
+    this.csv = new Blob([this.csv, ...this.parts], { type: "text/csv" });
+    this.parts = [];
+    this.partBytes = 0;
+  }
+
+  /** Reads `piece`; returns 0 reading, 1 header read, 2 done, 3 failed. */
+  feed(piece, last) {
+    const pointer = input.reserve(Math.max(piece.length, 1));
+    new Uint8Array(engine.memory.buffer, pointer, piece.length).set(piece);
+    const status = engine.vn_table_feed(this.handle, pointer, piece.length, last ? 1 : 0);
+    const size = engine.vn_table_out_size(this.handle) >>> 0;
+    if (size > 0) {
+      this.parts.push(new Uint8Array(engine.memory.buffer, engine.vn_table_out(this.handle) >>> 0, size).slice());
+      this.partBytes += size;
+      if (this.partBytes >= FOLD) this.fold();
+    }
+    const details = readText(this.handle, "vn_table_details", "vn_table_details_size");
+    for (const line of details.split("\n")) {
+      if (line === "") continue;
+      const cell = JSON.parse(line);
+      if (cell.all) this.rows.push(cell);
+      if (cell.bad) this.badRows.push(cell);
+    }
+    return status;
+  }
+
+  names() { return JSON.parse(readText(this.handle, "vn_table_names", "vn_table_names_size") || "[]"); }
+  message() { return readText(this.handle, "vn_table_message", "vn_table_message_size"); }
+  counts() { return [0, 1, 2, 3, 4, 5].map((i) => engine.vn_table_count(this.handle, i)); }
+  records() { return engine.vn_table_records(this.handle); }
+
+  close() {
+    engine.vn_table_free(this.handle);
+    this.handle = 0;
+  }
+}
+
+async function tableHeader(total, read, delimiter) {
+  const run = new TableRun(delimiter, false, []);
+  try {
+    let done = 0;
+    let status = 0;
+    do {
+      const piece = await read(done, Math.min(total, done + PIECE));
+      done += piece.length;
+      status = run.feed(piece, done >= total);
+    } while (status === 0 && done < total);
+    postMessage({ kind: "header", names: status === 3 ? [] : run.names(), message: status === 3 ? run.message() : "" });
+  } finally {
+    run.close();
+  }
+}
+
+async function tableOver(source, total, read, data) {
+  const started = performance.now();
+  const run = new TableRun(data.delimiter, data.compact, data.specs);
+  try {
+    let done = 0;
+    let status = 0;
+    do {
+      const piece = await read(done, Math.min(total, done + PIECE));
+      done += piece.length;
+      status = run.feed(piece, done >= total);
+      postMessage({ kind: "progress", done, total, lines: run.records() });
+    } while (status === 0 && done < total);
+    run.fold();
+    postMessage({
+      kind: "table-done",
+      source,
+      counts: run.counts(),
+      records: run.records(),
+      rows: run.rows,
+      badRows: run.badRows,
+      keep: TABLE_KEEP,
+      csv: run.csv,
+      message: status === 3 ? run.message() : "",
+      bytes: total,
+      milliseconds: performance.now() - started,
+    });
+  } finally {
+    run.close();
+  }
+}
+
+function reader(data) {
+  if (data.file) {
+    const file = data.file;
+    return [file.name, file.size, async (from, to) => new Uint8Array(await file.slice(from, to).arrayBuffer())];
+  }
+  const bytes = new TextEncoder().encode(data.text);
+  return ["", bytes.length, async (from, to) => bytes.subarray(from, to)];
+}
+
 onmessage = async ({ data }) => {
   try {
     if (data.kind === "file") {
       const file = data.file;
       await runOver(file.name, file.size, async (from, to) => new Uint8Array(await file.slice(from, to).arrayBuffer()),
         data.compact);
+    } else if (data.kind === "table-header") {
+      const [, total, read] = reader(data);
+      await tableHeader(total, read, data.delimiter);
+    } else if (data.kind === "table") {
+      const [source, total, read] = reader(data);
+      await tableOver(source, total, read, data);
     } else if (data.kind === "text") {
       const bytes = new TextEncoder().encode(data.text);
       await runOver("", bytes.length, async (from, to) => bytes.subarray(from, to), data.compact);

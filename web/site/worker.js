@@ -2,6 +2,7 @@
 // WebAssembly module: the CSV records it makes are exactly the tool's
 // `-format csv` records of the same input. Posts its progress as it goes.
 import { _engine } from "./verinum.js";
+import { TableRun } from "./table_run.js";
 
 const { exports: engine, input, OUTCOMES } = _engine;
 const PIECE = 256 * 1024;  // bytes read and checked at a time
@@ -151,68 +152,8 @@ async function runOver(source, total, read, compact) {
 
 // --- tables: the tool's table CSV output, made by its own table code
 
-const TABLE_KEEP = KEEP;
-
-function readText(run, pointerOf, sizeOf) {
-  const size = engine[sizeOf](run) >>> 0;
-  return decoder.decode(new Uint8Array(engine.memory.buffer, engine[pointerOf](run) >>> 0, size));
-}
-
-class TableRun {
-  // `specs`: [{ field (from 0), type (a keyword or "detect") }]; none: the header alone.
-  constructor(delimiter, compact, specs) {
-    const text = new TextEncoder().encode(specs.map(({ field, type }) => `#${field + 1}:${type}\n`).join(""));
-    const pointer = input.reserve(Math.max(text.length, 1));
-    new Uint8Array(engine.memory.buffer, pointer, text.length).set(text);
-    this.handle = engine.vn_table_new(delimiter.charCodeAt(0), compact ? 1 : 0, pointer, text.length, TABLE_KEEP);
-    if (this.handle === 0) throw new RangeError("out of memory");
-    this.rows = [];
-    this.badRows = [];
-    this.parts = [];
-    this.partBytes = 0;
-    this.csv = new Blob([], { type: "text/csv" });
-  }
-
-  fold() {
-    this.csv = new Blob([this.csv, ...this.parts], { type: "text/csv" });
-    this.parts = [];
-    this.partBytes = 0;
-  }
-
-  /** Reads `piece`; returns 0 reading, 1 header read, 2 done, 3 failed. */
-  feed(piece, last) {
-    const pointer = input.reserve(Math.max(piece.length, 1));
-    new Uint8Array(engine.memory.buffer, pointer, piece.length).set(piece);
-    const status = engine.vn_table_feed(this.handle, pointer, piece.length, last ? 1 : 0);
-    const size = engine.vn_table_out_size(this.handle) >>> 0;
-    if (size > 0) {
-      this.parts.push(new Uint8Array(engine.memory.buffer, engine.vn_table_out(this.handle) >>> 0, size).slice());
-      this.partBytes += size;
-      if (this.partBytes >= FOLD) this.fold();
-    }
-    const details = readText(this.handle, "vn_table_details", "vn_table_details_size");
-    for (const line of details.split("\n")) {
-      if (line === "") continue;
-      const cell = JSON.parse(line);
-      if (cell.all) this.rows.push(cell);
-      if (cell.bad) this.badRows.push(cell);
-    }
-    return status;
-  }
-
-  names() { return JSON.parse(readText(this.handle, "vn_table_names", "vn_table_names_size") || "[]"); }
-  message() { return readText(this.handle, "vn_table_message", "vn_table_message_size"); }
-  counts() { return [0, 1, 2, 3, 4, 5].map((i) => engine.vn_table_count(this.handle, i)); }
-  records() { return engine.vn_table_records(this.handle); }
-
-  close() {
-    engine.vn_table_free(this.handle);
-    this.handle = 0;
-  }
-}
-
 async function tableHeader(total, read, delimiter) {
-  const run = new TableRun(delimiter, false, []);
+  const run = new TableRun(_engine, delimiter, false, [], KEEP);
   try {
     let done = 0;
     let status = 0;
@@ -229,7 +170,7 @@ async function tableHeader(total, read, delimiter) {
 
 async function tableOver(source, total, read, data) {
   const started = performance.now();
-  const run = new TableRun(data.delimiter, data.compact, data.specs);
+  const run = new TableRun(_engine, data.delimiter, data.compact, data.specs, KEEP);
   try {
     let done = 0;
     let status = 0;
@@ -247,7 +188,7 @@ async function tableOver(source, total, read, data) {
       records: run.records(),
       rows: run.rows,
       badRows: run.badRows,
-      keep: TABLE_KEEP,
+      keep: KEEP,
       csv: run.csv,
       message: status === 3 ? run.message() : "",
       bytes: total,

@@ -183,6 +183,7 @@ async function tableOver(source, total, read, data) {
     run.fold();
     postMessage({
       kind: "table-done",
+      specs: data.specs,
       source,
       counts: run.counts(),
       records: run.records(),

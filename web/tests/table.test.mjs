@@ -167,3 +167,19 @@ test("a large catalogue in the page's pieces equals the tool's output", async ()
     run.close();
   }
 });
+
+test("a record longer than the page holds is refused after the records before it", async () => {
+  const head = Buffer.from("a,gtin\n1,4006381333931\n");
+  const huge = Buffer.alloc(65 << 20, 0x39);
+  huge[0] = 0x22;  // one quoted field that never ends within the limit
+  const data = Buffer.concat([head, huge, Buffer.from('"\n2,4006381333931\n')]);
+  const { run, status } = readAll(data, ",", [[1, "ean"]], false, 256 * 1024);
+  try {
+    assert.equal(status, 3);
+    assert.match(run.message(), /longer than 64 MiB/);
+    assert.equal(Buffer.from(await run.csv.arrayBuffer()).toString(),
+      "a,gtin,gtin_verdict,gtin_expected\n1,4006381333931,valid,1\n");
+  } finally {
+    run.close();
+  }
+});

@@ -24,9 +24,9 @@ namespace {
 using verinum::ByteBuffer;
 namespace table = verinum::table;
 
-constexpr std::size_t kLongestHeader = std::size_t{1} << 20;     // as the tool's
-constexpr std::size_t kLongestRecord = std::size_t{64} << 20;    // the page holds records whole
-constexpr std::uint8_t kEmpty = verinum::kOutcomeCount;          // the outcome code of an empty cell
+constexpr std::size_t kLongestHeader = std::size_t{1} << 20;   // as the tool's
+constexpr std::size_t kLongestRecord = std::size_t{64} << 20;  // the page holds records whole
+constexpr std::uint8_t kEmpty = verinum::kOutcomeCount;        // the outcome code of an empty cell
 
 /// What a call to vn_table_feed() left.
 enum Status : int { reading = 0, headerRead = 1, finished = 2, failed = 3 };
@@ -202,8 +202,9 @@ struct Table {
       }
       if (!last) {
         if (rest.size() > kLongestRecord) {
-          fail("A record is longer than 64 MiB: the page holds records whole and does not read it; the "
-               "command-line tool does.");
+          fail(
+              "A record is longer than 64 MiB: the page holds records whole and does not read it; the "
+              "command-line tool does.");
         }
         break;
       }

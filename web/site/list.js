@@ -16,6 +16,10 @@ const BAD = [1, 2, 4];  // invalid, invalid_length, unknown_type
 const TYPES = types();
 const KEYWORDS = new Set([...TYPES.map((t) => t.keyword), "detect"]);
 const PEEK = 64 * 1024;  // bytes looked at to tell a table from a list
+const OFFERED = 5000;  // fields of a header offered to choose from
+// Words of header names and the type first offered for them.
+const ALIASES = [["isbn", "isbn13"], ["gtin", "ean"], ["ean", "ean"], ["barcode", "ean"], ["upc", "upc"],
+  ["imei", "imei"], ["card", "bankcrd"], ["routing", "routing"]];
 
 /** The delimiter a table has: tab for .tsv and .tab, else the one its first line holds. */
 function guessDelimiter(name, firstLine) {
@@ -297,25 +301,28 @@ export function startList() {
       $("table-about").textContent = "The table is empty: it has no header row.";
       status.textContent = `${what} is empty: it has no header row.`;
     } else {
-      const count = `${header.length} ${header.length === 1 ? "field" : "fields"}`;
-      $("table-about").textContent = `${what}: a header of ${count}. Choose the column to check and its type.`;
+      const count = `${header.length.toLocaleString("en")} ${header.length === 1 ? "field" : "fields"}`;
+      const offered = header.length > OFFERED ? ` (the first ${OFFERED.toLocaleString("en")} are offered)` : "";
+      $("table-about").textContent = `${what}: a header of ${count}${offered}. Choose the column to check and its type.`;
       status.textContent = `${what} reads as a table with ${count}: choose the column to check.`;
     }
     const guess = (name) => {
       const lower = name.toLowerCase();
-      const t = TYPES.find((row) => lower.includes(row.keyword)) ?? TYPES.find((row) => /gtin|ean|barcode/.test(lower) && row.keyword === "ean");
-      return t ? t.keyword : "detect";
+      const own = TYPES.find((row) => lower.includes(row.keyword));
+      const alias = ALIASES.find(([word]) => lower.includes(word));
+      return own ? own.keyword : alias ? alias[1] : "detect";
     };
     for (const id of ["column1", "column2"]) {
       const select = $(id);
-      select.replaceChildren(...header.map((name, i) => new Option(`${i + 1}: ${name === "" ? "(no name)" : name}`, String(i))));
+      select.replaceChildren(...header.slice(0, OFFERED).map((name, i) =>
+        new Option(`${i + 1}: ${name === "" ? "(no name)" : name}`, String(i))));
     }
     // The first field whose name says a type, else the first.
-    let first = header.findIndex((name) => guess(name) !== "detect");
+    let first = header.slice(0, OFFERED).findIndex((name) => guess(name) !== "detect");
     if (first === -1) first = 0;
     $("column1").value = String(first);
     $("column1-type").value = header.length > 0 ? guess(header[first]) : "detect";
-    $("column2").value = String(Math.min(first + 1, Math.max(header.length - 1, 0)));
+    $("column2").value = String(Math.min(first + 1, Math.max(Math.min(header.length, OFFERED) - 1, 0)));
     $("column2-type").value = header.length > 1 ? guess(header[Number($("column2").value)]) : "detect";
     $("check-table").disabled = header.length === 0 || data.message !== "";
     $("column1").focus();

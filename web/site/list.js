@@ -344,6 +344,10 @@ export function startList() {
     if (fileInput.files.length > 0) choose({ file: fileInput.files[0] });
     fileInput.value = "";
   });
+  // A pasted table that is changed is read again when it is checked.
+  text.addEventListener("input", () => {
+    if (source !== null && source.text !== undefined) hideTable();
+  });
   hasHeader.addEventListener("change", () => {
     headerSetByUser = true;
     if (!hasHeader.checked) hideTable();

@@ -119,7 +119,8 @@ constexpr Keywords kKeywords = [] {
   for (const NumberType& type : kNumberTypes) keywords[t++] = keywordOf(type.keyword);
   return keywords;
 }();
-static_assert(std::ranges::all_of(kNumberTypes, [](const NumberType& t) { return t.keyword.size() + 2 <= 16; }));
+static_assert(std::all_of(kNumberTypes.begin(), kNumberTypes.end(),
+                          [](const NumberType& t) { return t.keyword.size() + 2 <= 16; }));
 
 // The record's keyword is its type's own, which needs no escaping.
 const Keyword* ownKeyword(const Record& record) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/io.h"
 #include "record/fields.h"
+#include "table/table_csv.h"
 
 namespace verinum {
 
@@ -129,8 +130,7 @@ TableEnd LongRecord::write(ReportSink& sink, LineBytes raw, std::uint64_t line, 
   if (job_.format == Format::csv) {
     // The record as it stands, read again, then the new fields.
     std::string rest;
-    const std::size_t wanted = job_.input.headerFields();
-    if (stream_.fields() < wanted) rest.append(wanted - stream_.fields(), job_.input.delimiter());
+    table::appendCsvRecord(rest, {}, stream_.fields(), job_.input.headerFields(), job_.input.delimiter());
     for (std::size_t c = 0; c < columns.size(); ++c) rows.appendCells(rest, records[c], c, records[c].checked.empty());
     rest.append(hasLineEnd() ? (stream_.length() - stream_.contentEnd() == 2 ? "\r\n" : "\n") : "");
     bool stopped = false;

@@ -14,6 +14,7 @@
 #include "record/fields.h"
 #include "table/field_scanner.h"
 #include "table/long_record.h"
+#include "table/table_csv.h"
 #include "table/table_parallel.h"
 #include "table/table_rows.h"
 
@@ -145,12 +146,9 @@ TableRows::TableRows(const TableJob& job) : job_(job), delimiter_(job.input.deli
 
 void TableRows::header(ReportBlock& block) {
   if (job_.format != Format::csv) return;
-  row_ = job_.input.headerBytes();
-  for (const std::string& name : table::addedNames(job_.input.columns(), job_.to != nullptr)) {
-    row_ += delimiter_;
-    table::appendField(row_, name, delimiter_);
-  }
-  row_ += job_.input.headerLineEnd();
+  row_.clear();
+  table::appendCsvHeader(row_, job_.input.headerBytes(), job_.input.headerLineEnd(), job_.input.columns(),
+                         job_.to != nullptr, delimiter_);
   block.add(Bytes{row_}, Record());
 }
 
@@ -177,20 +175,7 @@ void TableRows::appendEmptyJson(ByteBuffer& out, const Record& record, std::size
 }
 
 void TableRows::appendCells(std::string& row, const Record& record, std::size_t column, bool empty) const {
-  row += delimiter_;
-  row += empty ? std::string_view("empty") : verdictName(record);
-  row += delimiter_;
-  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) row += *expected;
-  if (job_.to != nullptr) {
-    row += delimiter_;
-    if (const std::optional<std::string> converted = convertedOf(record, job_.to); converted && !empty) {
-      table::appendField(row, *converted, delimiter_);
-    }
-  }
-  if (types_[column] == nullptr) {
-    row += delimiter_;
-    if (!empty) table::appendField(row, detectedLabels(record, ReportMode::single), delimiter_);
-  }
+  table::appendCsvCells(row, record, job_.to, types_[column] == nullptr, empty, delimiter_);
 }
 
 void TableRows::add(std::string_view record, const table::RecordScanner& scanner, std::uint64_t line,
@@ -198,9 +183,9 @@ void TableRows::add(std::string_view record, const table::RecordScanner& scanner
   const std::vector<table::FieldSpan>& fields = scanner.fields();
   const bool csv = job_.format == Format::csv;
   if (csv) {
-    row_.assign(record.substr(0, scanner.contentEnd()));
-    const std::size_t wanted = job_.input.headerFields();
-    if (fields.size() < wanted) row_.append(wanted - fields.size(), delimiter_);
+    row_.clear();
+    table::appendCsvRecord(row_, record.substr(0, scanner.contentEnd()), fields.size(), job_.input.headerFields(),
+                           delimiter_);
   }
   const std::vector<table::Column>& columns = job_.input.columns();
   for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -2,6 +2,7 @@
 // WebAssembly module: the CSV records it makes are exactly the tool's
 // `-format csv` records of the same input. Posts its progress as it goes.
 import { _engine } from "./verinum.js";
+import { TableRun } from "./table_run.js";
 
 const { exports: engine, input, OUTCOMES } = _engine;
 const PIECE = 256 * 1024;  // bytes read and checked at a time
@@ -149,12 +150,77 @@ async function runOver(source, total, read, compact) {
   }
 }
 
+// --- tables: the tool's table CSV output, made by its own table code
+
+async function tableHeader(total, read, delimiter) {
+  const run = new TableRun(_engine, delimiter, false, [], KEEP);
+  try {
+    let done = 0;
+    let status = 0;
+    do {
+      const piece = await read(done, Math.min(total, done + PIECE));
+      done += piece.length;
+      status = run.feed(piece, done >= total);
+    } while (status === 0 && done < total);
+    postMessage({ kind: "header", names: status === 3 ? [] : run.names(), message: status === 3 ? run.message() : "" });
+  } finally {
+    run.close();
+  }
+}
+
+async function tableOver(source, total, read, data) {
+  const started = performance.now();
+  const run = new TableRun(_engine, data.delimiter, data.compact, data.specs, KEEP);
+  try {
+    let done = 0;
+    let status = 0;
+    do {
+      const piece = await read(done, Math.min(total, done + PIECE));
+      done += piece.length;
+      status = run.feed(piece, done >= total);
+      postMessage({ kind: "progress", done, total, lines: run.records() });
+    } while (status === 0 && done < total);
+    run.fold();
+    postMessage({
+      kind: "table-done",
+      specs: data.specs,
+      source,
+      counts: run.counts(),
+      records: run.records(),
+      rows: run.rows,
+      badRows: run.badRows,
+      keep: KEEP,
+      csv: run.csv,
+      message: status === 3 ? run.message() : "",
+      bytes: total,
+      milliseconds: performance.now() - started,
+    });
+  } finally {
+    run.close();
+  }
+}
+
+function reader(data) {
+  if (data.file) {
+    const file = data.file;
+    return [file.name, file.size, async (from, to) => new Uint8Array(await file.slice(from, to).arrayBuffer())];
+  }
+  const bytes = new TextEncoder().encode(data.text);
+  return ["", bytes.length, async (from, to) => bytes.subarray(from, to)];
+}
+
 onmessage = async ({ data }) => {
   try {
     if (data.kind === "file") {
       const file = data.file;
       await runOver(file.name, file.size, async (from, to) => new Uint8Array(await file.slice(from, to).arrayBuffer()),
         data.compact);
+    } else if (data.kind === "table-header") {
+      const [, total, read] = reader(data);
+      await tableHeader(total, read, data.delimiter);
+    } else if (data.kind === "table") {
+      const [source, total, read] = reader(data);
+      await tableOver(source, total, read, data);
     } else if (data.kind === "text") {
       const bytes = new TextEncoder().encode(data.text);
       await runOver("", bytes.length, async (from, to) => bytes.subarray(from, to), data.compact);

@@ -35,7 +35,7 @@ TYPES = ["imei", "issn", "routing", "isbn10", "isbn13", "upc", "ean", "uspsmo", 
 LENGTHS = {"imei": 15, "issn": 8, "routing": 9, "isbn10": 10, "isbn13": 13, "upc": 12, "ean": 13, "uspsmo": 11,
            "bankcrd": 16, "gtin8": 8, "gtin14": 14, "sscc": 18, "upce": 8, "ismn": 13}
 WORDS = {"valid": "VALID", "invalid": "INVALID", "invalid_length": "INVALID LENGTH", "checksum": "CHECK DIGIT"}
-SITE_FILES = {"/", "/index.html", "/style.css", "/app.js", "/list.js", "/worker.js", "/verinum.js"}
+SITE_FILES = {"/", "/index.html", "/style.css", "/app.js", "/list.js", "/worker.js", "/table_run.js", "/verinum.js"}
 
 
 class Failed(Exception):
@@ -366,6 +366,137 @@ def test_files(page, scratch):
     expect(page.download() == page.tool.run(dropped.encode(), "-format", "csv"), "the dropped file's download")
 
 
+# name: bytes, [(column name, type)], the delimiter to choose (None: the page's own guess)
+TABLES = {
+    "quoted.csv": (b'sku,name,gtin\n1,"Mug, 12 oz",4006381333931\n2,"a ""big"" mug",4006381333932\n'
+                   b'3,5" mug,96385074\n4,"Best" mug,"400638133393"1\n', [("gtin", "ean")], None),
+    "crlf-bom.csv": (b'\xef\xbb\xbf"isbn",title\r\n978-0-306-40615-7,"two\r\nlines"\r\n9780306406158,x\r\n,\r\n',
+                     [("isbn", "isbn13")], None),
+    "ragged.csv": (b"a,gtin,isbn\n1\n2,4006381333931\n,,,,,\n\n3,\"\",0306406152", [("gtin", "ean"), ("isbn", "detect")],
+                   None),
+    "empty-cells.csv": (b'id,issn\n1,\n2,""\n3,0317-8471\n4, \n', [("issn", "issn")], None),
+    "catalogue.tsv": (b'sku\tname\tgtin\n1\t"tab\there"\t4006381333931\n2\tplain\t40063813339\n',
+                      [("gtin", "detect")], None),
+    "semicolons.txt": (b'sku;gtin\n"1;2";4006381333931\n3;4006381333932\n', [("gtin", "ean")], ";"),
+    "unclosed.csv": (b'sku,gtin\n1,4006381333931\n2,"open\n3,4006381333931\n', [("gtin", "ean")], None),
+}
+
+
+def run_table(page, columns, delimiter=None):
+    """Chooses the columns and types in the page's table box, checks the table and waits for its results."""
+    d = page.driver
+    WebDriverWait(d, 30).until(lambda _: page.element("table-box").get_attribute("hidden") is None
+                               and len(Select(page.element("column1")).options) > 0)
+    if delimiter is not None:
+        Select(page.element("delimiter")).select_by_value("tab" if delimiter == "\t" else delimiter)
+        time.sleep(0.3)
+        WebDriverWait(d, 30).until(lambda _: "reads as a table" in page.element("list-status").text)
+    names = [o.text.split(": ", 1)[1] for o in Select(page.element("column1")).options]
+    if len(columns) > 1 and not page.element("second-column").is_selected():
+        page.element("second-column").click()
+    if len(columns) == 1 and page.element("second-column").is_selected():
+        page.element("second-column").click()
+    for i, (name, type_) in enumerate(columns, 1):
+        Select(page.element(f"column{i}")).select_by_value(str(names.index(name)))
+        Select(page.element(f"column{i}-type")).select_by_value(type_)
+    page.element("check-table").click()
+    page.wait_done()
+
+
+def tool_table(page, path, columns, delimiter=None, *extra):
+    args = [page.tool.path, "-i", str(path), "-format", "csv", *extra]
+    if delimiter is not None:
+        args += ["-delimiter", "tab" if delimiter == "\t" else delimiter]
+    for name, type_ in columns:
+        args += ["-column", f"{name}:{type_}"]
+    return subprocess.run(args, capture_output=True, check=False, timeout=300)
+
+
+def test_tables(page, scratch):
+    """Tables opened, dropped and pasted: the header's fields offered, and each download the tool's table CSV."""
+    page.open()
+    for name, (data, columns, delimiter) in TABLES.items():
+        path = pathlib.Path(scratch) / name
+        path.write_bytes(data)
+        page.open_file(path)
+        run_table(page, columns, delimiter)
+        theirs = tool_table(page, path, columns, delimiter)
+        mine = page.download()
+        expect(mine == theirs.stdout, f"{name}: the download differs from the tool's table CSV:\n{mine!r}\n{theirs.stdout!r}")
+        said = page.element("list-status").text
+        if theirs.returncode != 0:
+            message = theirs.stderr.decode().strip()
+            expect(message.startswith("Unclosed quote") and message in said, f"{name}: the page says {said!r}, the tool {message!r}")
+            page.shot("table-unclosed")
+            continue
+        summary = tool_table(page, path, columns, delimiter, "-summary", "-q").stderr.decode().splitlines()[0]
+        # verinum: N cells: a valid, b invalid, c invalid length, d checksum, e unknown type, f empty
+        numbers = [int(s.split()[0]) for s in summary.split(": ", 2)[2].split(", ")]
+        counts = page.counts()
+        expect([counts[k] for k in ("Valid", "Invalid", "Invalid length", "Check digit worked out (*)", "Unknown type",
+                                    "Empty")] == numbers and counts["All cells"] == int(summary.split()[1]),
+               f"{name}: counts {counts}, the tool's summary {summary}")
+        rows = page.driver.find_elements(By.CSS_SELECTOR, "#rows tbody tr")
+        expect(len(rows) == counts["All cells"], f"{name}: every cell is shown")
+        if name == "ragged.csv":
+            page.shot("table-results")
+            page.element("only-bad").click()
+            bad = page.driver.find_elements(By.CSS_SELECTOR, "#rows tbody tr")
+            expect(len(bad) == counts["Invalid"] + counts["Invalid length"] + counts["Unknown type"] and
+                   all(r.find_elements(By.TAG_NAME, "td")[3].text in ("invalid", "invalid length", "unknown type")
+                       for r in bad), "the filter shows only the bad cells")
+            page.element("only-bad").click()
+    # A table without a delimiter in its first row is read as one when the box is ticked.
+    single = pathlib.Path(scratch) / "single.txt"
+    single.write_bytes(b"isbn\n9780306406157\n9780306406158\n")
+    page.open()
+    page.element("has-header").click()
+    expect(page.element("has-header").is_selected(), "the header box is ticked")
+    page.open_file(single)
+    run_table(page, [("isbn", "isbn13")])
+    expect(page.download() == tool_table(page, single, [("isbn", "isbn13")]).stdout, "a one-column table")
+    page.element("has-header").click()  # the user's untick stands: a list again
+    page.open_file(single)
+    page.wait_done()
+    expect(page.element("table-box").get_attribute("hidden") is not None, "unticked, the file is read as lines")
+    expect(page.download() == page.tool.run(single.read_bytes(), "-format", "csv"), "the lines' download")
+    page.open()
+    # A table pasted, with -compact.
+    pasted = 'Title,ISBN,Note\n"Book, one",978-0-306-40615-7,x\nTwo,978 0306406158,\nThree,,"a ""b"""'
+    page.driver.execute_script("arguments[0].value = arguments[1]", page.element("list"), pasted)
+    page.element("compact").click()
+    page.element("check-list").click()
+    run_table(page, [("ISBN", "isbn13")])
+    path = pathlib.Path(scratch) / "pasted.csv"
+    path.write_bytes(page.driver.execute_script("return document.getElementById('list').value").encode())
+    expect(page.download() == tool_table(page, path, [("ISBN", "isbn13")], None, "-compact").stdout, "the pasted table")
+    page.element("compact").click()
+    # A table dropped on the section, then checked by keyboard alone.
+    dropped = "gtin,name\r\n4006381333931,\"Mug, 12 oz\"\r\n4006381333932,x\r\n"
+    page.driver.execute_script("""
+      const files = new DataTransfer();
+      files.items.add(new File([arguments[0]], 'dropped.csv'));
+      const section = document.getElementById('list-section');
+      section.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));""",
+                               dropped)
+    WebDriverWait(page.driver, 30).until(lambda d: d.execute_script("return document.activeElement.id") == "column1")
+    press = lambda *keys: ActionChains(page.driver).send_keys(*keys).perform()  # noqa: E731
+    press(Keys.TAB)
+    expect(page.driver.execute_script("return document.activeElement.id") == "column1-type", "Tab reaches the type")
+    for _ in range(8):  # Tab on to the check button
+        if page.driver.execute_script("return document.activeElement.id") == "check-table":
+            break
+        press(Keys.TAB)
+    expect(page.driver.execute_script("return document.activeElement.id") == "check-table", "Tab reaches Check the table")
+    chosen = page.driver.execute_script("return document.getElementById('column1-type').value")
+    press(Keys.ENTER)
+    page.wait_done()
+    path = pathlib.Path(scratch) / "dropped.csv"
+    path.write_bytes(dropped.encode())
+    expect(page.download() == tool_table(page, path, [("gtin", chosen)]).stdout, f"the dropped table ({chosen})")
+    page.shot("table-dropped")
+
+
 def test_large_file(page, scratch):
     """A 100,000-line file: the progress bar moves, the page answers while it runs, and the download is the tool's."""
     rng = random.Random(5)
@@ -605,8 +736,9 @@ def main():
         with server(args.site) as origin, browser(downloads, pathlib.Path(scratch) / "profile") as driver:
             page = Page(driver, origin, out, downloads, tool)
             tests = [test_first_answer, test_every_type, test_list, lambda p: test_files(p, scratch),
+                     lambda p: test_tables(p, scratch),
                      lambda p: test_large_file(p, scratch), test_keyboard, test_schemes_and_widths, test_requests]
-            names = ["first_answer", "every_type", "list", "files", "large_file", "keyboard", "schemes_and_widths",
+            names = ["first_answer", "every_type", "list", "files", "tables", "large_file", "keyboard", "schemes_and_widths",
                      "requests"]
             for name, test in zip(names, tests):
                 if args.only and args.only not in name:

@@ -1,0 +1,43 @@
+#include "table/table_csv.h"
+
+#include <optional>
+
+#include "record/fields.h"
+
+namespace verinum::table {
+
+void appendCsvHeader(std::string& out, std::string_view header, std::string_view lineEnd,
+                     const std::vector<Column>& columns, bool converting, char delimiter) {
+  out.append(header);
+  for (const std::string& name : addedNames(columns, converting)) {
+    out += delimiter;
+    appendField(out, name, delimiter);
+  }
+  out.append(lineEnd);
+}
+
+void appendCsvRecord(std::string& out, std::string_view content, std::size_t fields, std::size_t headerFields,
+                     char delimiter) {
+  out.append(content);
+  if (fields < headerFields) out.append(headerFields - fields, delimiter);
+}
+
+void appendCsvCells(std::string& out, const Record& record, const NumberType* to, bool detect, bool empty,
+                    char delimiter) {
+  out += delimiter;
+  out += empty ? std::string_view("empty") : verdictName(record);
+  out += delimiter;
+  if (const std::optional<char> expected = expectedCharacter(record); expected && !empty) out += *expected;
+  if (to != nullptr) {
+    out += delimiter;
+    if (const std::optional<std::string> converted = convertedOf(record, to); converted && !empty) {
+      appendField(out, *converted, delimiter);
+    }
+  }
+  if (detect) {
+    out += delimiter;
+    if (!empty) appendField(out, detectedLabels(record, ReportMode::single), delimiter);
+  }
+}
+
+}  // namespace verinum::table

@@ -127,10 +127,7 @@ TEST_F(Batch, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
       EXPECT_FALSE(dir_.exists("new.txt"));
     }
   }
-  // Standard input closed cannot be opened either.
-  dir_.write("out.txt", "kept");
-  EXPECT_EQ(run({"-i", "-", "-o", "out.txt"}, {.closeStdin = true}).status, 2);
-  EXPECT_EQ(dir_.read("out.txt"), "kept");
+  // Standard input closed cannot be opened either: Files.ClosedStandardInputCannotBeOpened.
 }
 
 TEST_F(Batch, UnreadableInput) {

@@ -65,7 +65,11 @@ TEST_F(Files, ClosedStandardInputCannotBeOpened) {
   const RunResult r = run({"-i", "-", "-o", "out.txt"}, {.closeStdin = true});
   EXPECT_EQ(r.out, "\nUnable to open file.\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(dir_.read("out.txt"), "");
+  EXPECT_FALSE(dir_.exists("out.txt"));
+  // An output file that is there keeps its bytes.
+  dir_.write("out.txt", "kept");
+  EXPECT_EQ(run({"-i", "-", "-o", "out.txt"}, {.closeStdin = true}).status, 2);
+  EXPECT_EQ(dir_.read("out.txt"), "kept");
 }
 
 TEST_F(Files, ReportsLargerThanAnyBufferReachConsoleAndFileWhole) {

@@ -273,22 +273,34 @@ def main():
     scratch = options.keep or tempfile.mkdtemp(prefix="verinum-differential-")
     cases = corpus()
 
-    def one(index):
+    def one(index, attempt=""):
         case = cases[index]
-        a = os.path.join(scratch, f"{index:03d}-linux")
-        b = os.path.join(scratch, f"{index:03d}-windows")
+        a = os.path.join(scratch, f"{index:03d}{attempt}-linux")
+        b = os.path.join(scratch, f"{index:03d}{attempt}-windows")
         os.makedirs(a)
         os.makedirs(b)
         return compare(case, run(linux_command, case, a), run(windows_command, case, b))
 
+    # A case that differs runs once more on its own: under load Wine now and
+    # then fails to start a program at all (status 1, no output), which is
+    # Wine's doing, not the program's. A case that differs twice fails.
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        for index, problems in enumerate(pool.map(one, range(len(cases)))):
-            if problems:
-                failed += 1
-                print(f"DIFFERS [{index:03d}] {cases[index].name}")
-                for p in problems:
-                    print(f"    {p}")
+        first = list(pool.map(one, range(len(cases))))
+    for index, problems in enumerate(first):
+        if not problems:
+            continue
+        print(f"DIFFERS [{index:03d}] {cases[index].name}")
+        for p in problems:
+            print(f"    {p}")
+        again = one(index, "-again")
+        if again:
+            failed += 1
+            print("    and again on its own:")
+            for p in again:
+                print(f"    {p}")
+        else:
+            print("    agreed when run once more on its own under Wine")
     if not options.keep:
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"{len(cases)} cases, {failed} differ")

@@ -111,7 +111,7 @@ def batch_interrupt_case(exe):
     import tempfile
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "in.txt"), "wb") as f:
-            f.write(batch_lines(1500000))
+            f.write(batch_lines(4000000))
         wine = os.environ.get("WINE", "wine")
         subprocess.run([wine, exe, "-i", "in.txt", "-q", "-o", "whole.txt"], cwd=folder, check=True, timeout=300)
         with open(os.path.join(folder, "whole.txt"), "rb") as f:
@@ -119,7 +119,9 @@ def batch_interrupt_case(exe):
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(folder)
-            os.execvp(wine, ["wine", exe, "-i", "in.txt", "-q", "-o", "cut.txt"])
+            # On one thread, so that the run is still going when the key
+            # arrives: on every processor it can be over first.
+            os.execvp(wine, ["wine", exe, "-i", "in.txt", "-q", "-o", "cut.txt", "-j", "1"])
         cut_path = os.path.join(folder, "cut.txt")
         status = None
         deadline = time.time() + DEADLINE

@@ -51,9 +51,9 @@ Result runOn(const test::TempDir& dir, const std::string& table, Format format, 
     Output messages(messagesFd);
     Output file;
     TableOptions options;
-    for (const char* spec : {"gtin:ean", "name:detect", "#1:isbn13"}) {
-      table::ColumnSpec column;
-      EXPECT_EQ(table::parseColumnSpec(spec, false, column), table::SpecError::none);
+    for (const char* request : {"gtin:ean", "name:detect", "#1:isbn13"}) {
+      table::ColumnRequest column;
+      EXPECT_EQ(table::parseColumnRequest(request, false, column), table::RequestError::none);
       options.columns.push_back(column);
     }
     const TableInput input(in, "t.csv", options, false, messages);

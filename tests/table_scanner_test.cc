@@ -260,41 +260,41 @@ TEST(FirstRecordStart, PiecesFromTheirRealStartStatesGiveEveryRecordOnce) {
   }
 }
 
-TEST(ColumnSpec, SplitsAtTheLastColon) {
-  ColumnSpec spec;
-  ASSERT_EQ(parseColumnSpec("a:b:isbn13", false, spec), SpecError::none);
-  EXPECT_EQ(spec.name, "a:b");
-  EXPECT_EQ(spec.type, Type::isbn13);
-  ASSERT_EQ(parseColumnSpec("#3:detect", false, spec), SpecError::none);
-  EXPECT_EQ(spec.index, 3U);
-  EXPECT_FALSE(spec.type);
-  ASSERT_EQ(parseColumnSpec(":ean", false, spec), SpecError::none);
-  EXPECT_EQ(spec.name, "");
+TEST(ColumnRequest, SplitsAtTheLastColon) {
+  ColumnRequest request;
+  ASSERT_EQ(parseColumnRequest("a:b:isbn13", false, request), RequestError::none);
+  EXPECT_EQ(request.name, "a:b");
+  EXPECT_EQ(request.type, Type::isbn13);
+  ASSERT_EQ(parseColumnRequest("#3:detect", false, request), RequestError::none);
+  EXPECT_EQ(request.index, 3U);
+  EXPECT_FALSE(request.type);
+  ASSERT_EQ(parseColumnRequest(":ean", false, request), RequestError::none);
+  EXPECT_EQ(request.name, "");
   // Not a field number: a name.
   for (const char* name : {"#", "#0", "#x", "#1a", "#-1", "# 1"}) {
-    ASSERT_EQ(parseColumnSpec(std::string(name) + ":ean", false, spec), SpecError::none);
-    EXPECT_EQ(spec.index, 0U) << name;
-    EXPECT_EQ(spec.name, name);
+    ASSERT_EQ(parseColumnRequest(std::string(name) + ":ean", false, request), RequestError::none);
+    EXPECT_EQ(request.index, 0U) << name;
+    EXPECT_EQ(request.name, name);
   }
-  EXPECT_EQ(parseColumnSpec("gtin", false, spec), SpecError::noColon);
-  EXPECT_EQ(parseColumnSpec("gtin:", false, spec), SpecError::unknownType);
-  EXPECT_EQ(parseColumnSpec("gtin:GTIN14", false, spec), SpecError::unknownType);
-  EXPECT_EQ(parseColumnSpec("gtin:isbn13:", false, spec), SpecError::unknownType);
-  ASSERT_EQ(parseColumnSpec("gtin:GTIN14", true, spec), SpecError::none);
-  EXPECT_EQ(spec.type, Type::gtin14);
-  EXPECT_EQ(spec.keyword, "GTIN14");
-  ASSERT_EQ(parseColumnSpec("gtin:Detect", true, spec), SpecError::none);
-  EXPECT_FALSE(spec.type);
-  EXPECT_EQ(parseColumnSpec("gtin:Detect", false, spec), SpecError::unknownType);
+  EXPECT_EQ(parseColumnRequest("gtin", false, request), RequestError::noColon);
+  EXPECT_EQ(parseColumnRequest("gtin:", false, request), RequestError::unknownType);
+  EXPECT_EQ(parseColumnRequest("gtin:GTIN14", false, request), RequestError::unknownType);
+  EXPECT_EQ(parseColumnRequest("gtin:isbn13:", false, request), RequestError::unknownType);
+  ASSERT_EQ(parseColumnRequest("gtin:GTIN14", true, request), RequestError::none);
+  EXPECT_EQ(request.type, Type::gtin14);
+  EXPECT_EQ(request.keyword, "GTIN14");
+  ASSERT_EQ(parseColumnRequest("gtin:Detect", true, request), RequestError::none);
+  EXPECT_FALSE(request.type);
+  EXPECT_EQ(parseColumnRequest("gtin:Detect", false, request), RequestError::unknownType);
 }
 
 TEST(FindColumns, ByNameOrPlaceAndNamesWhatIsWrong) {
   const std::vector<std::string> header{"sku", "name", "gtin", "name"};
   std::vector<Column> columns;
-  ColumnSpec gtin;
-  ColumnSpec second;
-  ASSERT_EQ(parseColumnSpec("gtin:gtin14", false, gtin), SpecError::none);
-  ASSERT_EQ(parseColumnSpec("#2:detect", false, second), SpecError::none);
+  ColumnRequest gtin;
+  ColumnRequest second;
+  ASSERT_EQ(parseColumnRequest("gtin:gtin14", false, gtin), RequestError::none);
+  ASSERT_EQ(parseColumnRequest("#2:detect", false, second), RequestError::none);
   ASSERT_EQ(findColumns({gtin, second, gtin}, header, columns), std::nullopt);
   ASSERT_EQ(columns.size(), 3U);
   EXPECT_EQ(columns[0].field, 2U);
@@ -305,15 +305,15 @@ TEST(FindColumns, ByNameOrPlaceAndNamesWhatIsWrong) {
       (std::vector<std::string>{"gtin_verdict", "gtin_expected", "gtin_converted", "name_verdict", "name_expected",
                                 "name_converted", "name_types", "gtin_verdict", "gtin_expected", "gtin_converted"}));
 
-  ColumnSpec spec;
-  ASSERT_EQ(parseColumnSpec("name:ean", false, spec), SpecError::none);
-  EXPECT_EQ(findColumns({spec}, header, columns),
+  ColumnRequest request;
+  ASSERT_EQ(parseColumnRequest("name:ean", false, request), RequestError::none);
+  EXPECT_EQ(findColumns({request}, header, columns),
             "Column name stands more than once in the header: sku, name, gtin, name.");
-  ASSERT_EQ(parseColumnSpec("GTIN:ean", false, spec), SpecError::none);
-  EXPECT_EQ(findColumns({spec}, header, columns), "No column GTIN in the header: sku, name, gtin, name.");
-  ASSERT_EQ(parseColumnSpec("#5:ean", false, spec), SpecError::none);
-  EXPECT_EQ(findColumns({spec}, header, columns), "No field #5 in the header: sku, name, gtin, name.");
-  EXPECT_EQ(findColumns({spec}, {}, columns), "No field #5 in the header: the input is empty.");
+  ASSERT_EQ(parseColumnRequest("GTIN:ean", false, request), RequestError::none);
+  EXPECT_EQ(findColumns({request}, header, columns), "No column GTIN in the header: sku, name, gtin, name.");
+  ASSERT_EQ(parseColumnRequest("#5:ean", false, request), RequestError::none);
+  EXPECT_EQ(findColumns({request}, header, columns), "No field #5 in the header: sku, name, gtin, name.");
+  EXPECT_EQ(findColumns({request}, {}, columns), "No field #5 in the header: the input is empty.");
 }
 
 TEST(AppendField, QuotesExactlyWhenNeeded) {

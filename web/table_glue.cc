@@ -41,7 +41,7 @@ struct Table {
   char delimiter = ',';
   bool headerOnly = false;  // read the header, give its names, and stop
   verinum::CheckOptions options;
-  std::vector<table::ColumnSpec> specs;
+  std::vector<table::ColumnRequest> requests;
   table::RecordScanner scanner{','};
   std::string pending;  // bytes read and not yet reported, from a record's start
   bool headerDone = false;
@@ -119,7 +119,7 @@ struct Table {
       status = headerRead;
       return true;
     }
-    if (const std::optional<std::string> problem = table::findColumns(specs, values, columns)) {
+    if (const std::optional<std::string> problem = table::findColumns(requests, values, columns)) {
       fail(*problem);
       return true;
     }
@@ -225,28 +225,28 @@ struct Table {
 
 extern "C" {
 
-/// A table run with `delimiter` (a byte), `compact` as -compact. `specs`
+/// A table run with `delimiter` (a byte), `compact` as -compact. `requests`
 /// holds the columns, one `#N:TYPE` a line; with none the run reads the
 /// header alone and stops there. `keep`: how many cells of all, and how
 /// many bad ones, vn_table_details() describes.
-void* vn_table_new(int delimiter, int compact, const char* specs, std::size_t size, std::size_t keep) {
+void* vn_table_new(int delimiter, int compact, const char* requests, std::size_t size, std::size_t keep) {
   auto* run = new (std::nothrow) Table;
   if (run == nullptr) return nullptr;
   run->delimiter = static_cast<char>(delimiter);
   run->scanner = table::RecordScanner(run->delimiter);
   run->options.compact = compact != 0;
   run->keepAll = run->keepBad = keep;
-  std::string_view text = size == 0 ? std::string_view() : std::string_view(specs, size);
+  std::string_view text = size == 0 ? std::string_view() : std::string_view(requests, size);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    table::ColumnSpec spec;
-    if (table::parseColumnSpec(text.substr(0, end), compact != 0, spec) != table::SpecError::none) {
+    table::ColumnRequest request;
+    if (table::parseColumnRequest(text.substr(0, end), compact != 0, request) != table::RequestError::none) {
       run->fail("Invalid value for -column: use NAME:TYPE.");
     }
-    run->specs.push_back(std::move(spec));
+    run->requests.push_back(std::move(request));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  run->headerOnly = run->specs.empty();
+  run->headerOnly = run->requests.empty();
   return run;
 }
 

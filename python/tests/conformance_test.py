@@ -10,11 +10,12 @@ queries by expected_many, and the conversions by convert_many.
 
 Exit status 0 when all agree, 1 on a disagreement, 77 where python-stdnum or
 pandas is missing."""
-import importlib.util
+import importlib.machinery
 import os
 import random
 import sys
 import time
+import types
 
 SOURCE = os.environ.get("VERINUM_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 WORDS = {"VALID": "valid", "INVALID": "invalid", "INVALID LENGTH": "invalid_length"}
@@ -22,9 +23,9 @@ WORDS = {"VALID": "valid", "INVALID": "invalid", "INVALID LENGTH": "invalid_leng
 
 def load_reference():
     path = os.path.join(SOURCE, "tests", "conformance", "stdnum_conformance.py")
-    spec = importlib.util.spec_from_file_location("stdnum_conformance", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)  # exits 77 where python-stdnum is missing
+    loader = importlib.machinery.SourceFileLoader("stdnum_conformance", path)
+    module = types.ModuleType(loader.name)
+    loader.exec_module(module)  # exits 77 where python-stdnum is missing
     return module
 
 

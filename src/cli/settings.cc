@@ -57,13 +57,13 @@ std::optional<SettingsError> parseTableOptions(Args args, Settings& settings) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (std::string_view(args[i]) != opt::kColumn.name) continue;
     if (i + 1 == args.size()) return SettingsError{Failure::missingValue, opt::kColumn.name};
-    table::ColumnSpec spec;
-    switch (table::parseColumnSpec(args[i + 1], settings.check.compact, spec)) {
-      case table::SpecError::none: break;
-      case table::SpecError::noColon: return SettingsError{Failure::badColumn, opt::kColumn.name};
-      case table::SpecError::unknownType: return SettingsError{Failure::badColumnType, opt::kColumn.name};
+    table::ColumnRequest request;
+    switch (table::parseColumnRequest(args[i + 1], settings.check.compact, request)) {
+      case table::RequestError::none: break;
+      case table::RequestError::noColon: return SettingsError{Failure::badColumn, opt::kColumn.name};
+      case table::RequestError::unknownType: return SettingsError{Failure::badColumnType, opt::kColumn.name};
     }
-    settings.table.columns.push_back(std::move(spec));
+    settings.table.columns.push_back(std::move(request));
   }
   std::optional<SettingsError> error;
   if (const std::optional<std::string_view> delimiter = valueOf(opt::kDelimiter, args, error)) {

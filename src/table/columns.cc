@@ -29,45 +29,45 @@ std::string headerList(const std::vector<std::string>& header) {
 
 }  // namespace
 
-SpecError parseColumnSpec(std::string_view value, bool ignoreCase, ColumnSpec& spec) {
+RequestError parseColumnRequest(std::string_view value, bool ignoreCase, ColumnRequest& request) {
   const std::size_t colon = value.rfind(':');
-  if (colon == std::string_view::npos) return SpecError::noColon;
+  if (colon == std::string_view::npos) return RequestError::noColon;
   const std::string_view name = value.substr(0, colon);
   const std::string_view keyword = value.substr(colon + 1);
-  spec = {};
-  spec.keyword = std::string(keyword);
+  request = {};
+  request.keyword = std::string(keyword);
   if (!isDetect(keyword, ignoreCase)) {
-    spec.type = ignoreCase ? parseTypeIgnoringCase(keyword) : parseType(keyword);
-    if (!spec.type) return SpecError::unknownType;
+    request.type = ignoreCase ? parseTypeIgnoringCase(keyword) : parseType(keyword);
+    if (!request.type) return RequestError::unknownType;
   }
   if (name.size() > 1 && name.front() == '#') {
     std::size_t index = 0;
     const char* const end = name.data() + name.size();
     const auto [stop, ec] = std::from_chars(name.data() + 1, end, index);
     if (ec == std::errc() && stop == end && index != 0) {
-      spec.index = index;
-      return SpecError::none;
+      request.index = index;
+      return RequestError::none;
     }
   }
-  spec.name = std::string(name);
-  return SpecError::none;
+  request.name = std::string(name);
+  return RequestError::none;
 }
 
-std::optional<std::string> findColumns(const std::vector<ColumnSpec>& specs, const std::vector<std::string>& header,
-                                       std::vector<Column>& columns) {
+std::optional<std::string> findColumns(const std::vector<ColumnRequest>& requests,
+                                       const std::vector<std::string>& header, std::vector<Column>& columns) {
   columns.clear();
-  for (const ColumnSpec& spec : specs) {
-    Column column{0, {}, spec.keyword, spec.type};
-    if (spec.index != 0) {
-      if (spec.index > header.size()) {
-        return "No field #" + std::to_string(spec.index) + " in the header: " + headerList(header) + ".";
+  for (const ColumnRequest& request : requests) {
+    Column column{0, {}, request.keyword, request.type};
+    if (request.index != 0) {
+      if (request.index > header.size()) {
+        return "No field #" + std::to_string(request.index) + " in the header: " + headerList(header) + ".";
       }
-      column.field = spec.index - 1;
+      column.field = request.index - 1;
     } else {
-      const auto first = std::find(header.begin(), header.end(), spec.name);
-      if (first == header.end()) return "No column " + spec.name + " in the header: " + headerList(header) + ".";
-      if (std::find(first + 1, header.end(), spec.name) != header.end()) {
-        return "Column " + spec.name + " stands more than once in the header: " + headerList(header) + ".";
+      const auto first = std::find(header.begin(), header.end(), request.name);
+      if (first == header.end()) return "No column " + request.name + " in the header: " + headerList(header) + ".";
+      if (std::find(first + 1, header.end(), request.name) != header.end()) {
+        return "Column " + request.name + " stands more than once in the header: " + headerList(header) + ".";
       }
       column.field = static_cast<std::size_t>(first - header.begin());
     }

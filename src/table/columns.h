@@ -18,7 +18,7 @@ namespace verinum::table {
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 /// A column to check as `NAME:TYPE` names it.
-struct ColumnSpec {
+struct ColumnRequest {
   std::string name;          ///< The header's field, when `index` is 0.
   std::size_t index = 0;     ///< For `#N`: N, from 1.
   std::string keyword;       ///< TYPE as given.
@@ -26,11 +26,11 @@ struct ColumnSpec {
 };
 
 /// What is wrong with a `NAME:TYPE` value.
-enum class SpecError : std::uint8_t { none, noColon, unknownType };
+enum class RequestError : std::uint8_t { none, noColon, unknownType };
 
 /// Reads `value`, split at its last ':'. `ignoreCase` matches TYPE whatever
 /// its case. `#N` names the N-th field when N is a number from 1 on.
-[[nodiscard]] SpecError parseColumnSpec(std::string_view value, bool ignoreCase, ColumnSpec& spec);
+[[nodiscard]] RequestError parseColumnRequest(std::string_view value, bool ignoreCase, ColumnRequest& request);
 
 /// A column found in the header.
 struct Column {
@@ -40,9 +40,9 @@ struct Column {
   std::optional<Type> type;  ///< Nothing for `detect`.
 };
 
-/// Finds each spec in `header` (the header's field values). On failure
+/// Finds each request in `header` (the header's field values). On failure
 /// returns the message naming what is missing and the header's fields.
-[[nodiscard]] std::optional<std::string> findColumns(const std::vector<ColumnSpec>& specs,
+[[nodiscard]] std::optional<std::string> findColumns(const std::vector<ColumnRequest>& requests,
                                                      const std::vector<std::string>& header,
                                                      std::vector<Column>& columns);
 

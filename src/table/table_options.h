@@ -10,8 +10,8 @@ namespace verinum {
 
 /// The options of table input: without a column, input is batch input.
 struct TableOptions {
-  std::vector<table::ColumnSpec> columns;  ///< -column, in the order given.
-  std::optional<char> delimiter;           ///< -delimiter.
+  std::vector<table::ColumnRequest> columns;  ///< -column, in the order given.
+  std::optional<char> delimiter;              ///< -delimiter.
 
   [[nodiscard]] bool on() const { return !columns.empty(); }
 };
